@@ -491,6 +491,9 @@ BOOL WINAPI PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags);
 MCIERROR WINAPI mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR parameters);
 MMRESULT WINAPI joyGetPos(UINT joystick, LPJOYINFO info);
 
+// The program's entry point, defined by the program; our main() calls it.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+
 #endif  // _WIN32
 
 // ---- The C runtime's random numbers ----------------------------------------------------------
