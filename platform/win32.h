@@ -504,5 +504,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 namespace crt {
 void srand(unsigned int seed);
 int rand();
-constexpr int RAND_MAX = 0x7FFF;
+// The largest result, the C runtime's RAND_MAX; that name is a macro of the
+// host C library and cannot be declared again here.
+constexpr int RandMax = 0x7FFF;
 }  // namespace crt

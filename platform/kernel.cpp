@@ -1,0 +1,17 @@
+// The tick count and the plain 8-bit string helpers of KERNEL32.
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/win32.h"
+
+DWORD WINAPI GetTickCount() { return host::TickCount(); }
+
+// Windows guards both against bad pointers; a null one is the only bad
+// pointer we can recognise.
+int WINAPI lstrlenA(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
+
+LPSTR WINAPI lstrcpyA(LPSTR destination, LPCSTR source) {
+  if (!destination || !source) return nullptr;
+  std::memmove(destination, source, std::strlen(source) + 1);
+  return destination;
+}
