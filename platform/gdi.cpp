@@ -1,0 +1,434 @@
+// GDI objects: device contexts, bitmaps and brushes behind opaque handles,
+// single pixels, fills and the DC's text settings.
+
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/gdi_internal.h"
+#include "platform/gdi_objects.h"
+#include "platform/win32.h"
+
+namespace gdi {
+namespace {
+
+// Large enough for any picture this system draws, small enough that a lying
+// header cannot ask for gigabytes.
+constexpr long long kMaxDimension = 1 << 15;
+constexpr long long kMaxPixelBytes = 1LL << 28;
+
+enum class Kind : std::uint8_t { Free = 0, Dc = 1, Bitmap = 2, Brush = 3 };
+
+// A handle is (slot + 1) in the high bits, the slot's generation and the
+// object's kind below it. A stale handle has an old generation, a foreign
+// value has the wrong kind or no such slot; either way the lookup fails. Every
+// handle is above 0xFFFF, so none can be mistaken for a system-colour brush.
+constexpr int kKindBits = 2;
+constexpr int kIndexShift = sizeof(std::uintptr_t) >= 8 ? 32 : 20;
+constexpr std::uintptr_t kGenerationMask = (std::uintptr_t{1} << (kIndexShift - kKindBits)) - 1;
+
+struct Slot {
+  std::uint32_t generation = 0;
+  Kind kind = Kind::Free;
+  std::unique_ptr<DcObject> dc;
+  std::unique_ptr<BitmapObject> bitmap;
+  COLORREF brushColor = 0;
+};
+
+class Registry {
+ public:
+  Registry() {
+    auto stock = std::make_unique<BitmapObject>();
+    stock->width = stock->height = 1;
+    stock->rowBytes = 4;
+    stock->storage = std::make_unique<std::uint32_t[]>(1);
+    stock->stock = true;
+    stockBitmap_ = static_cast<HBITMAP>(AddBitmap(std::move(stock)));
+  }
+
+  HBITMAP StockBitmap() const { return stockBitmap_; }
+
+  void* AddDc(std::unique_ptr<DcObject> dc) {
+    const std::size_t index = Take();
+    slots_[index].kind = Kind::Dc;
+    slots_[index].dc = std::move(dc);
+    return HandleOf(index);
+  }
+  void* AddBitmap(std::unique_ptr<BitmapObject> bitmap) {
+    const std::size_t index = Take();
+    slots_[index].kind = Kind::Bitmap;
+    slots_[index].bitmap = std::move(bitmap);
+    return HandleOf(index);
+  }
+  void* AddBrush(COLORREF color) {
+    const std::size_t index = Take();
+    slots_[index].kind = Kind::Brush;
+    slots_[index].brushColor = color;
+    return HandleOf(index);
+  }
+
+  Slot* Find(const void* handle, Kind kind) {
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    if (static_cast<Kind>(value & ((1u << kKindBits) - 1)) != kind || kind == Kind::Free) return nullptr;
+    const std::uintptr_t position = value >> kIndexShift;
+    if (position == 0 || position > slots_.size()) return nullptr;
+    Slot& slot = slots_[position - 1];
+    if (slot.kind != kind || (slot.generation & kGenerationMask) != ((value >> kKindBits) & kGenerationMask))
+      return nullptr;
+    return &slot;
+  }
+
+  // What kind of object a live handle names, Free if none.
+  Kind KindOf(const void* handle) {
+    const auto kind = static_cast<Kind>(reinterpret_cast<std::uintptr_t>(handle) & ((1u << kKindBits) - 1));
+    return Find(handle, kind) ? kind : Kind::Free;
+  }
+
+  void Remove(Slot* slot) {
+    slot->dc.reset();
+    slot->bitmap.reset();
+    slot->kind = Kind::Free;
+    ++slot->generation;
+    free_.push_back(static_cast<std::size_t>(slot - slots_.data()));
+  }
+
+ private:
+  std::size_t Take() {
+    if (!free_.empty()) {
+      const std::size_t index = free_.back();
+      free_.pop_back();
+      return index;
+    }
+    slots_.emplace_back();
+    return slots_.size() - 1;
+  }
+  void* HandleOf(std::size_t index) const {
+    const std::uintptr_t value = (static_cast<std::uintptr_t>(index + 1) << kIndexShift) |
+                                 ((slots_[index].generation & kGenerationMask) << kKindBits) |
+                                 static_cast<std::uintptr_t>(slots_[index].kind);
+    return reinterpret_cast<void*>(value);
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::size_t> free_;
+  HBITMAP stockBitmap_ = nullptr;
+};
+
+// Never destroyed: a handle deleted from another static destructor at exit
+// must still find the registry.
+Registry& Objects() {
+  static Registry* registry = new Registry;
+  return *registry;
+}
+
+BitmapObject* FindBitmap(const void* handle) {
+  Slot* slot = Objects().Find(handle, Kind::Bitmap);
+  return slot ? slot->bitmap.get() : nullptr;
+}
+
+// A zero-filled bitmap, or null when the size is out of range or memory runs out.
+std::unique_ptr<BitmapObject> MakeBitmap(long long width, long long height, int bitsPerPixel, bool topDown) {
+  if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) return nullptr;
+  const long long rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+  if (rowBytes * height > kMaxPixelBytes) return nullptr;
+  auto bitmap = std::make_unique<BitmapObject>();
+  bitmap->width = static_cast<int>(width);
+  bitmap->height = static_cast<int>(height);
+  bitmap->bitsPerPixel = bitsPerPixel;
+  bitmap->topDown = topDown;
+  bitmap->rowBytes = static_cast<std::size_t>(rowBytes);
+  bitmap->storage.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(rowBytes * height / 4)]());
+  if (!bitmap->storage) return nullptr;
+  return bitmap;
+}
+
+std::uint32_t ReadNative(const PixelView& view, const std::uint8_t* row, int x) {
+  switch (view.bitsPerPixel) {
+    case 32:
+      return reinterpret_cast<const Pixel32*>(row)[x] & 0xFFFFFF;
+    case 24:
+      return row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
+    case 16:
+      return reinterpret_cast<const Pixel16*>(row)[x] & 0x7FFF;
+    default:
+      return row[x];
+  }
+}
+
+COLORREF ColorOfNative(const PixelView& view, std::uint32_t native) {
+  switch (view.bitsPerPixel) {
+    case 32:
+    case 24:
+      return ColorRefOf(native);
+    case 16:
+      return ColorRefOf(Expand555(native));
+    default:
+      return ColorRefOf(view.palette[native & 0xFF]);
+  }
+}
+
+constexpr COLORREF kSystemWindowColor = RGB(255, 255, 255);
+
+}  // namespace
+
+PixelView BitmapObject::View() {
+  PixelView view;
+  view.width = width;
+  view.height = height;
+  view.bitsPerPixel = bitsPerPixel;
+  view.stride = static_cast<std::ptrdiff_t>(rowBytes);
+  view.top = Bits();
+  if (!topDown) {
+    view.top += static_cast<std::ptrdiff_t>(rowBytes) * (height - 1);
+    view.stride = -view.stride;
+  }
+  if (bitsPerPixel == 8) {
+    view.colors = colors.data();
+    view.colorCount = colorCount;
+    view.palette = palette.data();
+    view.keyCache = &keyCache;
+  }
+  return view;
+}
+
+DcObject* FindDc(HDC dc) {
+  Slot* slot = Objects().Find(dc, Kind::Dc);
+  return slot ? slot->dc.get() : nullptr;
+}
+
+bool TargetOf(HDC dc, PixelView* view) {
+  const DcObject* object = FindDc(dc);
+  if (!object) return false;
+  *view = PixelView{};
+  if (object->memory) {
+    BitmapObject* bitmap = FindBitmap(object->bitmap);
+    if (bitmap) *view = bitmap->View();
+  } else if (object->surface.pixels && object->surface.width > 0 && object->surface.height > 0) {
+    view->top = reinterpret_cast<std::uint8_t*>(object->surface.pixels);
+    view->stride = static_cast<std::ptrdiff_t>(object->surface.width) * 4;
+    view->width = object->surface.width;
+    view->height = object->surface.height;
+  }
+  return true;
+}
+
+int NearestColorIndex(const RGBQUAD* colors, int count, COLORREF color) {
+  const int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+  int best = 0;
+  int bestDistance = INT_MAX;
+  for (int i = 0; i < count; ++i) {
+    const int dr = colors[i].rgbRed - r, dg = colors[i].rgbGreen - g, db = colors[i].rgbBlue - b;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+      if (distance == 0) break;
+    }
+  }
+  return best;
+}
+
+std::uint32_t NativeColor(const PixelView& view, COLORREF color) {
+  switch (view.bitsPerPixel) {
+    case 32:
+    case 24:
+      return RgbOf(color);
+    case 16:
+      return Reduce555(RgbOf(color));
+    default:
+      return static_cast<std::uint32_t>(NearestColorIndex(view.colors, view.colorCount, color));
+  }
+}
+
+void FillNative(const PixelView& view, const Clip& area, std::uint32_t native) {
+  if (area.Empty()) return;
+  const int count = area.right - area.left;
+  for (int y = area.top; y < area.bottom; ++y) {
+    std::uint8_t* row = view.Row(y);
+    switch (view.bitsPerPixel) {
+      case 32: {
+        Pixel32* p = reinterpret_cast<Pixel32*>(row) + area.left;
+        for (int i = 0; i < count; ++i) p[i] = native;
+        break;
+      }
+      case 16: {
+        Pixel16* p = reinterpret_cast<Pixel16*>(row) + area.left;
+        for (int i = 0; i < count; ++i) p[i] = static_cast<std::uint16_t>(native);
+        break;
+      }
+      case 8:
+        std::memset(row + area.left, static_cast<int>(native & 0xFF), static_cast<std::size_t>(count));
+        break;
+      default:
+        for (int x = area.left; x < area.right; ++x) StoreNative(view, row, x, native);
+        break;
+    }
+  }
+}
+
+HDC CreateSurfaceDc(const Surface& surface) {
+  auto dc = std::make_unique<DcObject>();
+  dc->memory = false;
+  dc->surface = surface;
+  return static_cast<HDC>(Objects().AddDc(std::move(dc)));
+}
+
+}  // namespace gdi
+
+using gdi::BitmapObject;
+using gdi::DcObject;
+
+HDC WINAPI CreateCompatibleDC(HDC dc) {
+  if (dc && !gdi::FindDc(dc)) return nullptr;
+  auto memory = std::make_unique<DcObject>();
+  memory->bitmap = gdi::Objects().StockBitmap();
+  return static_cast<HDC>(gdi::Objects().AddDc(std::move(memory)));
+}
+
+// Always 32 bits per pixel, whatever the DC holds: the back buffer must take
+// every picture format at full colour.
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
+  if (!gdi::FindDc(dc)) return nullptr;
+  auto bitmap = gdi::MakeBitmap(width, height, 32, true);
+  if (!bitmap) return nullptr;
+  return static_cast<HBITMAP>(gdi::Objects().AddBitmap(std::move(bitmap)));
+}
+
+HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
+  if (bits) *bits = nullptr;
+  if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
+  const BITMAPINFOHEADER& header = info->bmiHeader;
+  // The colour table starts right after the header, so only header sizes
+  // Windows defines are believed (info, V4 and V5 headers and their cousins).
+  switch (header.biSize) {
+    case 40:
+    case 52:
+    case 56:
+    case 108:
+    case 124:
+      break;
+    default:
+      return nullptr;
+  }
+  if (header.biCompression != BI_RGB) return nullptr;
+  const int depth = header.biBitCount;
+  if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return nullptr;
+  const long long height = header.biHeight;
+  auto bitmap = gdi::MakeBitmap(header.biWidth, height < 0 ? -height : height, depth, height < 0);
+  if (!bitmap) return nullptr;
+  if (depth == 8) {
+    // Zero means a full table; more than 256 entries cannot be indexed.
+    const int count =
+        header.biClrUsed == 0 || header.biClrUsed > 256 ? 256 : static_cast<int>(header.biClrUsed);
+    bitmap->colorCount = count;
+    std::memcpy(bitmap->colors.data(), reinterpret_cast<const BYTE*>(info) + header.biSize,
+                static_cast<std::size_t>(count) * sizeof(RGBQUAD));
+    for (int i = 0; i < count; ++i) {
+      const RGBQUAD& c = bitmap->colors[static_cast<std::size_t>(i)];
+      bitmap->palette[static_cast<std::size_t>(i)] =
+          static_cast<std::uint32_t>(c.rgbRed) << 16 | c.rgbGreen << 8 | c.rgbBlue;
+    }
+  }
+  void* memory = bitmap->Bits();
+  HBITMAP handle = static_cast<HBITMAP>(gdi::Objects().AddBitmap(std::move(bitmap)));
+  if (bits) *bits = memory;
+  return handle;
+}
+
+HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
+  DcObject* target = gdi::FindDc(dc);
+  if (!target || !target->memory) return nullptr;
+  BitmapObject* bitmap = gdi::FindBitmap(object);
+  if (!bitmap) return nullptr;
+  HBITMAP previous = target->bitmap;
+  if (previous == object) return previous;
+  // As on Windows, a bitmap lives in one DC at a time.
+  if (bitmap->selectedInto) return nullptr;
+  if (BitmapObject* old = gdi::FindBitmap(previous); old && !old->stock) old->selectedInto = nullptr;
+  target->bitmap = static_cast<HBITMAP>(object);
+  if (!bitmap->stock) bitmap->selectedInto = dc;
+  return previous;
+}
+
+BOOL WINAPI DeleteDC(HDC dc) {
+  gdi::Slot* slot = gdi::Objects().Find(dc, gdi::Kind::Dc);
+  if (!slot) return FALSE;
+  if (BitmapObject* bitmap = gdi::FindBitmap(slot->dc->bitmap); bitmap && !bitmap->stock)
+    bitmap->selectedInto = nullptr;
+  gdi::Objects().Remove(slot);
+  return TRUE;
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ object) {
+  gdi::Registry& objects = gdi::Objects();
+  switch (objects.KindOf(object)) {
+    case gdi::Kind::Bitmap: {
+      gdi::Slot* slot = objects.Find(object, gdi::Kind::Bitmap);
+      if (slot->bitmap->stock) return TRUE;
+      // Deleting a selected bitmap would leave its DC drawing into freed memory.
+      if (slot->bitmap->selectedInto) return FALSE;
+      objects.Remove(slot);
+      return TRUE;
+    }
+    case gdi::Kind::Brush:
+      objects.Remove(objects.Find(object, gdi::Kind::Brush));
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+  return static_cast<HBRUSH>(gdi::Objects().AddBrush(color & 0xFFFFFF));
+}
+
+COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
+  gdi::PixelView view;
+  if (!gdi::TargetOf(dc, &view) || x < 0 || y < 0 || x >= view.width || y >= view.height) return CLR_INVALID;
+  return gdi::ColorOfNative(view, gdi::ReadNative(view, view.Row(y), x));
+}
+
+// Returns the colour the pixel actually got, which a 16- or 8-bit picture may
+// only approximate.
+COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {
+  gdi::PixelView view;
+  if (!gdi::TargetOf(dc, &view) || x < 0 || y < 0 || x >= view.width || y >= view.height) return CLR_INVALID;
+  const std::uint32_t native = gdi::NativeColor(view, color);
+  gdi::StoreNative(view, view.Row(y), x, native);
+  return gdi::ColorOfNative(view, native);
+}
+
+int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  if (!rect) return 0;
+  COLORREF color;
+  if (brush == reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1))) {
+    color = gdi::kSystemWindowColor;
+  } else if (const gdi::Slot* slot = gdi::Objects().Find(brush, gdi::Kind::Brush)) {
+    color = slot->brushColor;
+  } else {
+    return 0;
+  }
+  gdi::PixelView view;
+  if (!gdi::TargetOf(dc, &view)) return 0;
+  const gdi::Clip area =
+      gdi::Intersect(gdi::BoundsOf(view), {rect->left, rect->top, rect->right, rect->bottom});
+  gdi::FillNative(view, area, gdi::NativeColor(view, color));
+  return 1;
+}
+
+int WINAPI SetBkMode(HDC dc, int mode) {
+  DcObject* object = gdi::FindDc(dc);
+  if (!object || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  const int previous = object->bkMode;
+  object->bkMode = mode;
+  return previous;
+}
+
+COLORREF WINAPI SetTextColor(HDC dc, COLORREF color) {
+  DcObject* object = gdi::FindDc(dc);
+  if (!object) return CLR_INVALID;
+  const COLORREF previous = object->textColor;
+  object->textColor = color & 0xFFFFFF;
+  return previous;
+}
