@@ -1,0 +1,283 @@
+// BitBlt and TransparentBlt between pictures of 8, 16, 24 and 32 bits.
+//
+// Into a 32-bit destination (the back buffer and the window, so nearly every
+// draw) each source format has its own row loop. Other destinations convert a
+// chunk of a row to 0x00RRGGBB first and then into their own format.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi_objects.h"
+#include "platform/win32.h"
+
+namespace gdi {
+namespace {
+
+struct BlitArea {
+  int x, y;              // destination corner
+  int sourceX, sourceY;  // source corner
+  int width, height;
+};
+
+// Cuts the rectangle to the part that lies inside both pictures. False when
+// nothing is left.
+bool ClipToBoth(const PixelView& destination, const PixelView& source, long long x, long long y,
+                long long width, long long height, long long sourceX, long long sourceY, BlitArea* area) {
+  // Moving one corner inward moves the other by the same amount.
+  const long long shiftX = std::max({0LL, -x, -sourceX});
+  const long long shiftY = std::max({0LL, -y, -sourceY});
+  x += shiftX;
+  sourceX += shiftX;
+  width -= shiftX;
+  y += shiftY;
+  sourceY += shiftY;
+  height -= shiftY;
+  width = std::min({width, destination.width - x, source.width - sourceX});
+  height = std::min({height, destination.height - y, source.height - sourceY});
+  if (width <= 0 || height <= 0) return false;
+  *area = {static_cast<int>(x),       static_cast<int>(y),     static_cast<int>(sourceX),
+           static_cast<int>(sourceY), static_cast<int>(width), static_cast<int>(height)};
+  return true;
+}
+
+// The key colour as a source pixel of this format would hold it.
+std::uint32_t SourceKey(const PixelView& source, COLORREF key) {
+  switch (source.bitsPerPixel) {
+    case 8:
+      if (source.keyCache && source.keyCache->valid && source.keyCache->key == key)
+        return source.keyCache->index;
+      {
+        const int index = NearestColorIndex(source.colors, source.colorCount, key);
+        if (source.keyCache) *source.keyCache = {true, key, index};
+        return static_cast<std::uint32_t>(index);
+      }
+    case 16:
+      return Reduce555(RgbOf(key));
+    default:
+      return RgbOf(key);
+  }
+}
+
+// Source row (starting at its first pixel to copy) to 0x00RRGGBB.
+void ConvertRow(const PixelView& source, const std::uint8_t* s, std::uint32_t* d, int n) {
+  switch (source.bitsPerPixel) {
+    case 8: {
+      const std::uint32_t* palette = source.palette;
+      for (int i = 0; i < n; ++i) d[i] = palette[s[i]];
+      break;
+    }
+    case 16: {
+      const Pixel16* p = reinterpret_cast<const Pixel16*>(s);
+      for (int i = 0; i < n; ++i) d[i] = Expand555(p[i]);
+      break;
+    }
+    case 24:
+      for (int i = 0; i < n; ++i, s += 3) d[i] = s[0] | s[1] << 8 | static_cast<std::uint32_t>(s[2]) << 16;
+      break;
+    default: {
+      const Pixel32* p = reinterpret_cast<const Pixel32*>(s);
+      for (int i = 0; i < n; ++i) d[i] = p[i] & 0xFFFFFF;
+      break;
+    }
+  }
+}
+
+// As ConvertRow, but a pixel equal to the key leaves the destination as it was.
+// Written as a select rather than a branch so the loops vectorise.
+void ConvertRowKeyed(const PixelView& source, const std::uint8_t* s, std::uint32_t key, std::uint32_t* d,
+                     int n) {
+  switch (source.bitsPerPixel) {
+    case 8: {
+      const std::uint32_t* palette = source.palette;
+      for (int i = 0; i < n; ++i) d[i] = s[i] != key ? palette[s[i]] : d[i];
+      break;
+    }
+    case 16: {
+      const Pixel16* p = reinterpret_cast<const Pixel16*>(s);
+      for (int i = 0; i < n; ++i) {
+        const std::uint32_t v = p[i] & 0x7FFFu;
+        d[i] = v != key ? Expand555(v) : d[i];
+      }
+      break;
+    }
+    case 24:
+      for (int i = 0; i < n; ++i, s += 3) {
+        const std::uint32_t v = s[0] | s[1] << 8 | static_cast<std::uint32_t>(s[2]) << 16;
+        d[i] = v != key ? v : d[i];
+      }
+      break;
+    default: {
+      const Pixel32* p = reinterpret_cast<const Pixel32*>(s);
+      for (int i = 0; i < n; ++i) {
+        const std::uint32_t v = p[i] & 0xFFFFFF;
+        d[i] = v != key ? v : d[i];
+      }
+      break;
+    }
+  }
+}
+
+// Marks the pixels equal to the key.
+void MatchKey(const PixelView& source, const std::uint8_t* s, std::uint32_t key, std::uint8_t* skip, int n) {
+  switch (source.bitsPerPixel) {
+    case 8:
+      for (int i = 0; i < n; ++i) skip[i] = s[i] == key;
+      break;
+    case 16: {
+      const Pixel16* p = reinterpret_cast<const Pixel16*>(s);
+      for (int i = 0; i < n; ++i) skip[i] = (p[i] & 0x7FFFu) == key;
+      break;
+    }
+    case 24:
+      for (int i = 0; i < n; ++i, s += 3)
+        skip[i] = (s[0] | s[1] << 8 | static_cast<std::uint32_t>(s[2]) << 16) == key;
+      break;
+    default: {
+      const Pixel32* p = reinterpret_cast<const Pixel32*>(s);
+      for (int i = 0; i < n; ++i) skip[i] = (p[i] & 0xFFFFFF) == key;
+      break;
+    }
+  }
+}
+
+// Colours into a destination of 8, 16 or 24 bits; skip may be null.
+class RowStore {
+ public:
+  explicit RowStore(const PixelView& destination) : destination_(destination) {}
+
+  void Store(std::uint8_t* d, const std::uint32_t* rgb, const std::uint8_t* skip, int n) {
+    switch (destination_.bitsPerPixel) {
+      case 24:
+        for (int i = 0; i < n; ++i, d += 3) {
+          if (skip && skip[i]) continue;
+          d[0] = static_cast<std::uint8_t>(rgb[i]);
+          d[1] = static_cast<std::uint8_t>(rgb[i] >> 8);
+          d[2] = static_cast<std::uint8_t>(rgb[i] >> 16);
+        }
+        break;
+      case 16: {
+        Pixel16* p = reinterpret_cast<Pixel16*>(d);
+        for (int i = 0; i < n; ++i)
+          if (!skip || !skip[i]) p[i] = static_cast<std::uint16_t>(Reduce555(rgb[i]));
+        break;
+      }
+      default:
+        for (int i = 0; i < n; ++i)
+          if (!skip || !skip[i]) d[i] = IndexOf(rgb[i]);
+        break;
+    }
+  }
+
+ private:
+  // Neighbouring pixels usually share a colour, so the last answer is kept.
+  std::uint8_t IndexOf(std::uint32_t rgb) {
+    if (!lastValid_ || rgb != lastRgb_) {
+      lastRgb_ = rgb;
+      lastValid_ = true;
+      lastIndex_ = static_cast<std::uint8_t>(
+          NearestColorIndex(destination_.colors, destination_.colorCount, ColorRefOf(rgb)));
+    }
+    return lastIndex_;
+  }
+
+  const PixelView& destination_;
+  bool lastValid_ = false;
+  std::uint32_t lastRgb_ = 0;
+  std::uint8_t lastIndex_ = 0;
+};
+
+int BytesPerPixel(const PixelView& view) { return view.bitsPerPixel / 8; }
+
+// When a picture is copied onto itself the source is copied aside first, so
+// overlapping rectangles come out as if read before any pixel was written.
+PixelView Snapshot(const PixelView& source, const BlitArea& area, std::vector<std::uint8_t>* storage) {
+  const std::size_t rowBytes = static_cast<std::size_t>(area.width) * BytesPerPixel(source);
+  storage->resize(rowBytes * static_cast<std::size_t>(area.height));
+  for (int y = 0; y < area.height; ++y)
+    std::memcpy(
+        storage->data() + rowBytes * static_cast<std::size_t>(y),
+        source.Row(area.sourceY + y) + static_cast<std::ptrdiff_t>(area.sourceX) * BytesPerPixel(source),
+        rowBytes);
+  PixelView copy = source;
+  copy.top = storage->data();
+  copy.stride = static_cast<std::ptrdiff_t>(rowBytes);
+  copy.width = area.width;
+  copy.height = area.height;
+  return copy;
+}
+
+bool Blit(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc, int sourceX, int sourceY,
+          bool keyed, COLORREF keyColor) {
+  PixelView destination, source;
+  if (!TargetOf(destinationDc, &destination) || !TargetOf(sourceDc, &source)) return false;
+  BlitArea area;
+  if (!ClipToBoth(destination, source, x, y, width, height, sourceX, sourceY, &area)) return true;
+
+  std::vector<std::uint8_t> snapshot;
+  if (source.top == destination.top) {
+    source = Snapshot(source, area, &snapshot);
+    area.sourceX = area.sourceY = 0;
+  }
+  const std::uint32_t key = keyed ? SourceKey(source, keyColor) : 0;
+  const std::ptrdiff_t sourceOffset = static_cast<std::ptrdiff_t>(area.sourceX) * BytesPerPixel(source);
+  const std::ptrdiff_t destinationOffset = static_cast<std::ptrdiff_t>(area.x) * BytesPerPixel(destination);
+
+  if (destination.bitsPerPixel == 32) {
+    for (int row = 0; row < area.height; ++row) {
+      const std::uint8_t* s = source.Row(area.sourceY + row) + sourceOffset;
+      auto* d = reinterpret_cast<std::uint32_t*>(destination.Row(area.y + row) + destinationOffset);
+      if (keyed)
+        ConvertRowKeyed(source, s, key, d, area.width);
+      else
+        ConvertRow(source, s, d, area.width);
+    }
+    return true;
+  }
+
+  // Same-format opaque copies need no conversion at all.
+  if (!keyed && source.bitsPerPixel == destination.bitsPerPixel && source.bitsPerPixel != 8) {
+    const std::size_t bytes = static_cast<std::size_t>(area.width) * BytesPerPixel(source);
+    for (int row = 0; row < area.height; ++row)
+      std::memcpy(destination.Row(area.y + row) + destinationOffset,
+                  source.Row(area.sourceY + row) + sourceOffset, bytes);
+    return true;
+  }
+
+  constexpr int kChunk = 256;
+  std::uint32_t rgb[kChunk];
+  std::uint8_t skip[kChunk];
+  RowStore store(destination);
+  for (int row = 0; row < area.height; ++row) {
+    const std::uint8_t* s = source.Row(area.sourceY + row) + sourceOffset;
+    std::uint8_t* d = destination.Row(area.y + row) + destinationOffset;
+    for (int done = 0; done < area.width; done += kChunk) {
+      const int n = std::min(kChunk, area.width - done);
+      const std::uint8_t* chunk = s + static_cast<std::ptrdiff_t>(done) * BytesPerPixel(source);
+      ConvertRow(source, chunk, rgb, n);
+      if (keyed) MatchKey(source, chunk, key, skip, n);
+      store.Store(d + static_cast<std::ptrdiff_t>(done) * BytesPerPixel(destination), rgb,
+                  keyed ? skip : nullptr, n);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace gdi
+
+BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                   DWORD rop) {
+  if (rop != SRCCOPY) return FALSE;
+  return gdi::Blit(destination, x, y, width, height, source, sourceX, sourceY, false, 0) ? TRUE : FALSE;
+}
+
+// Only the unstretched form: source and destination sizes must match.
+BOOL WINAPI TransparentBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
+                           int sourceY, int sourceWidth, int sourceHeight, UINT transparentColor) {
+  if (width < 0 || height < 0 || width != sourceWidth || height != sourceHeight) return FALSE;
+  return gdi::Blit(destination, x, y, width, height, source, sourceX, sourceY, true,
+                   static_cast<COLORREF>(transparentColor) & 0xFFFFFF)
+             ? TRUE
+             : FALSE;
+}
