@@ -219,7 +219,7 @@ def ArpTrack(song):
     track = NewTrack("Arpeggio", ARP, SQUARE_LEAD, 66, 92, 60, 30)
     # The intro fades the arpeggio in over its first four bars.
     for beat in range(16):
-        track.Control(beat * TICKS_PER_QUARTER, ARP, EXPRESSION, 60 + beat * 67 // 15)
+        track.Control(beat * TICKS_PER_QUARTER, ARP, EXPRESSION, 84 + beat * 43 // 15)
     for section in ("Intro", "A", "B", "A'", "Ending"):
         for index, tick, name, length in song.Segments(section):
             if tick >= song.finalTick:
@@ -229,6 +229,8 @@ def ArpTrack(song):
             for count, t in enumerate(range(tick, tick + length, step)):
                 pitch = tones[ARP_FIGURE[count % len(ARP_FIGURE)]]
                 accent = 84 if t % TICKS_PER_QUARTER == 0 else 68
+                if section == "Intro":
+                    accent += 16
                 track.Note(t, ARP, pitch, song.Velocity(accent), step - 20)
     # A last run up the E minor chord into the held ending.
     for count, name in enumerate(("E4", "G4", "B4", "E5", "G5", "B5", "E6")):
@@ -255,8 +257,8 @@ def PadVoicing(name, previous):
 def PadTrack(song):
     track = NewTrack("Pad", PAD, WARM_PAD, 82, 36, 80, 40)
     for beat in range(16):
-        track.Control(beat * TICKS_PER_QUARTER, PAD, EXPRESSION, 70 + beat * 57 // 15)
-    loudness = {"Intro": 72, "A": 58, "B": 76, "A'": 62, "Ending": 80}
+        track.Control(beat * TICKS_PER_QUARTER, PAD, EXPRESSION, 90 + beat * 37 // 15)
+    loudness = {"Intro": 92, "A": 58, "B": 76, "A'": 62, "Ending": 80}
     previous = None
     for section in ("Intro", "A", "B", "A'", "Ending"):
         for _, tick, name, length in song.Segments(section):

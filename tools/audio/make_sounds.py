@@ -18,7 +18,7 @@ import riff  # noqa: E402
 from synth import (  # noqa: E402
     RATE, AttackDecay, Crackle, Echo, ExpCurve, Finish, HighPass1, LowPass1,
     MidiFreq, Mix, Multiply, Noise, Oscillator, Pcm8, Pcm16, Place, Reverb,
-    Samples, Segments, StateVariable, Vibrato)
+    Samples, Saturate, Segments, StateVariable, Vibrato)
 
 
 def ShipFire(n, rng):
@@ -70,7 +70,9 @@ def Rumble(n, rng):
     noise = StateVariable(noise, 130.0, q=1.4, mode="band")
     sub = Oscillator(ExpCurve(62.0, 36.0, n), "sine")
     wobble = [1.0 + 0.25 * math.sin(2 * math.pi * 6.5 * i / RATE) for i in range(n)]
-    body = Mix((3.0, noise), (0.5, sub))
+    # A little mid-range growl so it is heard on small speakers too.
+    growl = StateVariable(Noise(n, rng), ExpCurve(700.0, 250.0, n), q=2.0, mode="band")
+    body = Mix((3.0, noise), (0.5, sub), (0.25, growl))
     body = Multiply(Multiply(body, wobble), AttackDecay(n, 0.12, 0.40))
     return Finish(Reverb(body, wet=0.3, size=1.3), n, fadeIn=0.005, fadeOut=0.120)
 
@@ -79,22 +81,24 @@ def BombLands(n, rng):
     # A dull thud: a falling sine kick under a short burst of dark noise.
     thump = Oscillator(ExpCurve(170.0, 42.0, n), "sine")
     thump = Multiply(thump, AttackDecay(n, 0.001, 0.075))
-    dirt = LowPass1(Noise(n, rng), ExpCurve(2500.0, 250.0, n))
-    dirt = Multiply(dirt, AttackDecay(n, 0.001, 0.035))
-    out = Mix((1.0, thump), (1.2, dirt))
+    dirt = StateVariable(Noise(n, rng), ExpCurve(1400.0, 180.0, n), q=0.8)
+    dirt = Multiply(dirt, AttackDecay(n, 0.001, 0.040))
+    out = Saturate(Mix((1.0, thump), (1.4, dirt)), 1.8)
     return Finish(Reverb(out, wet=0.15, size=0.7), n, fadeOut=0.030)
 
 
 def Hit(n, rng):
     # An explosion: a roar of noise whose brightness falls, a low punch, and
     # sparse crackle of debris ringing out in a reverberant space.
-    roar = StateVariable(Noise(n, rng), ExpCurve(6000.0, 220.0, n), q=0.9)
+    roar = StateVariable(Noise(n, rng), ExpCurve(4500.0, 180.0, n), q=0.9)
     roar = Multiply(roar, AttackDecay(n, 0.003, 0.17))
-    punch = Oscillator(ExpCurve(130.0, 34.0, n), "sine")
-    punch = Multiply(punch, AttackDecay(n, 0.002, 0.11))
-    debris = LowPass1(Crackle(n, rng, 0.03), 3500.0)
+    punch = Oscillator(ExpCurve(120.0, 32.0, n), "sine")
+    punch = Multiply(punch, AttackDecay(n, 0.002, 0.12))
+    debris = StateVariable(Crackle(n, rng, 0.02), 2200.0, q=0.7)
     debris = Multiply(debris, AttackDecay(n, 0.02, 0.22))
-    out = Mix((1.0, roar), (0.8, punch), (1.5, debris))
+    out = Saturate(Mix((1.0, roar), (1.1, punch), (2.5, debris)), 1.6)
+    # The soft clipping adds harmonics; keep the top end dark and heavy.
+    out = StateVariable(out, 6000.0, q=0.7)
     return Finish(Reverb(out, wet=0.35, size=1.2), n, fadeOut=0.080)
 
 

@@ -184,6 +184,12 @@ def Mix(*parts):
     return out
 
 
+def Saturate(x, drive):
+    """Soft clipping: thickens noisy effects and lifts their loudness."""
+    norm = math.tanh(drive)
+    return [math.tanh(drive * v) / norm for v in x]
+
+
 def Multiply(a, b):
     return [x * y for x, y in zip(a, b)]
 
