@@ -42,6 +42,7 @@ PERSIAN_TITLE_ROWS = (71, 124)
 CREDIT_ROWS = (140, 167)
 HEADING_ROWS = (181, 212)
 SCORE_HEADING_COLUMNS = (89, 239)
+HELP_HEADING_COLUMNS = (369, 519)
 ENTER_ROWS = (335, 371)
 KEYBOARD_ROWS = (392, 493)
 RULE_ROWS = (507, 510)
@@ -67,6 +68,8 @@ BOX = (12, 16, 34)
 SCORE_WELL = (5, 7, 18)
 FRAME = RAMPS["cyan"][6]
 DIM_LINE = RAMPS["navy"][12]
+PLATE = RAMPS["navy"][7]
+PLATE_EDGE = RAMPS["cyan"][5]
 CYAN = RAMPS["cyan"][12]
 YELLOW = RAMPS["yellow"][11]
 WHITE = (236, 240, 248)
@@ -165,35 +168,44 @@ def outlined(ink, top, bottom, thickness, shadow):
     return out, pad
 
 
-def put_outlined(canvas, ink, rows, top, bottom, thickness=2, shadow=2):
-    """Centres the glyphs themselves (not their outline) in the band."""
-    art, pad = outlined(ink, top, bottom, thickness, shadow)
-    x, y = place(ink, 0, rows[0], WIDTH - 1, rows[1])
-    canvas.put(art, x - pad, y - pad)
+def put_outlined(canvas, ink, rows, top, bottom, thickness, shadow):
+    """Centres the whole art, outline and shadow included, in the band."""
+    art, _ = outlined(ink, top, bottom, thickness, shadow)
+    art = art.crop(art.getchannel("A").getbbox())
+    box = st.Ink(art, 0, 0)
+    x, y = place(box, 0, rows[0], WIDTH - 1, rows[1])
+    canvas.put(art, x, y)
+
+
+def glyph_room(rows, thickness, shadow):
+    """Height left for the glyphs once outline and shadow take their rows."""
+    return rows[1] - rows[0] + 1 - 2 * thickness - shadow
 
 
 def draw_titles(canvas):
-    size = st.fit(TITLE, LATIN_DISPLAY, WIDTH, TITLE_ROWS[1] - TITLE_ROWS[0] + 1)
+    thickness, shadow = 3, 3
+    size = st.fit(TITLE, LATIN_DISPLAY, WIDTH,
+                  glyph_room(TITLE_ROWS, thickness, shadow))
     # Spread the letters so the name spans most of the panel.
     plain = st.coverage(TITLE, LATIN_DISPLAY, size)
-    spacing = (580 - plain.width) // (len(TITLE) - 1)
+    spacing = (560 - plain.width) // (len(TITLE) - 1)
     markup = '<span letter_spacing="%d">%s</span>' % (spacing * 1024, TITLE)
     title = st.coloured(markup, LATIN_DISPLAY, size)
     title = st.Ink(title.image.getchannel("A"), title.left, title.top)
     put_outlined(canvas, title, TITLE_ROWS, RAMPS["yellow"][15],
-                 RAMPS["orange"][8], thickness=3, shadow=3)
+                 RAMPS["orange"][8], thickness, shadow)
 
-    rows = PERSIAN_TITLE_ROWS
-    size = st.fit(PERSIAN_TITLE, PERSIAN_DISPLAY, WIDTH, rows[1] - rows[0] + 1)
+    rows, thickness, shadow = PERSIAN_TITLE_ROWS, 2, 2
+    size = st.fit(PERSIAN_TITLE, PERSIAN_DISPLAY, WIDTH,
+                  glyph_room(rows, thickness, shadow))
     ink = st.coverage(PERSIAN_TITLE, PERSIAN_DISPLAY, size)
     put_outlined(canvas, ink, rows, RAMPS["cyan"][15], RAMPS["cyan"][9],
-                 thickness=2, shadow=2)
+                 thickness, shadow)
 
-    rows = CREDIT_ROWS
-    size = st.fit(CREDIT, LATIN_TEXT, WIDTH, rows[1] - rows[0] + 1)
+    rows, thickness, shadow = CREDIT_ROWS, 2, 1
+    size = st.fit(CREDIT, LATIN_TEXT, WIDTH, glyph_room(rows, thickness, shadow))
     ink = st.coverage(CREDIT, LATIN_TEXT, size)
-    put_outlined(canvas, ink, rows, GREY_TEXT, GREY_TEXT, thickness=2,
-                 shadow=1)
+    put_outlined(canvas, ink, rows, GREY_TEXT, GREY_TEXT, thickness, shadow)
 
 
 def draw_box(canvas):
@@ -206,24 +218,25 @@ def draw_box(canvas):
     canvas.fill((254, 186, 255, 326), DIM_LINE)
 
 
-def heading_size():
-    width = SCORE_HEADING_COLUMNS[1] - SCORE_HEADING_COLUMNS[0] + 1
-    height = HEADING_ROWS[1] - HEADING_ROWS[0] + 1
-    return st.fit(SCORES_HEADING, PERSIAN_BOLD, width, height)
-
-
 def draw_headings(canvas):
-    size = heading_size()
+    top, bottom = HEADING_ROWS
+    for left, right in (SCORE_HEADING_COLUMNS, HELP_HEADING_COLUMNS):
+        canvas.fill((left, top, right, bottom), PLATE, radius=5,
+                    outline=PLATE_EDGE)
+    pad = 6
+    left, right = SCORE_HEADING_COLUMNS
+    size = st.fit(SCORES_HEADING, PERSIAN_BOLD, right - left + 1 - 2 * pad,
+                  bottom - top + 1 - pad)
     scores = st.coverage(SCORES_HEADING, PERSIAN_BOLD, size)
-    x, y = place(scores, SCORE_HEADING_COLUMNS[0], HEADING_ROWS[0],
-                 SCORE_HEADING_COLUMNS[1], HEADING_ROWS[1])
+    x, y = place(scores, left, top, right, bottom)
     canvas.put(st.tinted(scores, CYAN).image, x, y)
     # Same size, same baseline as the left heading.
     baseline_top = y - scores.top
     help_ink = st.coverage(HELP_HEADING, PERSIAN_BOLD, size)
-    hx, _ = place(help_ink, 262, HEADING_ROWS[0], 626, HEADING_ROWS[1])
+    hx, _ = place(help_ink, HELP_HEADING_COLUMNS[0], top,
+                  HELP_HEADING_COLUMNS[1], bottom)
     hy = baseline_top + help_ink.top
-    assert HEADING_ROWS[0] <= hy and hy + help_ink.height - 1 <= HEADING_ROWS[1]
+    assert top < hy and hy + help_ink.height - 1 < bottom
     canvas.put(st.tinted(help_ink, CYAN).image, hx, hy)
 
     # Ranks beside the game's numbers, right of them as Persian reads.
@@ -325,6 +338,7 @@ def draw_mission(canvas):
 def draw_enter_line(canvas):
     markup = ENTER_LINE % YELLOW
     rows = ENTER_ROWS
+    canvas.fill((12, rows[0], WIDTH - 13, rows[1]), PLATE, radius=6)
     size = st.fit(markup, PERSIAN_BOLD, 560, rows[1] - rows[0] + 1, markup=True)
     size = min(size, 24)
     ink = st.coloured(markup, PERSIAN_BOLD, size, foreground=WHITE)
