@@ -216,7 +216,7 @@ ARP_FIGURE = [0, 1, 2, 3, 2, 1]
 
 
 def ArpTrack(song):
-    track = NewTrack("Arpeggio", ARP, SQUARE_LEAD, 66, 92, 60, 30)
+    track = NewTrack("Arpeggio", ARP, SQUARE_LEAD, 84, 92, 60, 30)
     # The intro fades the arpeggio in over its first four bars.
     for beat in range(16):
         track.Control(beat * TICKS_PER_QUARTER, ARP, EXPRESSION, 84 + beat * 43 // 15)
