@@ -86,7 +86,8 @@ MISSION = [
     # (text, points, pictures)
     ("پایگاه دشمن را نابود کنید", "۵۰۰۰", ["base"]),
     ("بیگانگان را نابود کنید", "هر یک ۲۵", ["blob", "walker", "rocket"]),
-    ("نگذارید بمب" + ZWNJ + "ها به زمین برسند", "هر یک ۵", ["bomb"]),
+    ("نگذارید بمب" + ZWNJ + "ها به زمین برسند", "هر یک ۵",
+     ["blob bomb", "walker bomb", "rocket bomb"]),
 ]
 ENTER_LINE = ('برای شروع دوباره <span foreground="#%02x%02x%02x">Enter</span>'
               ' را فشار دهید')
@@ -101,6 +102,9 @@ SPRITES = {
     "blob": ("Blob.bmp", 64),
     "walker": ("Walker.bmp", 74),
     "rocket": ("Rocket.bmp", 107),
+    "blob bomb": ("BlobMissile.bmp", 5),
+    "walker bomb": ("WalkerMissile.bmp", 9),
+    "rocket bomb": ("RocketMissile.bmp", 16),
 }
 
 
@@ -289,7 +293,7 @@ def placeholder(name, size):
     elif name == "rocket":
         d.polygon(((2 * s, (h - 2) * s), ((w - 2) * s, 2 * s),
                    ((w - 6) * s, (h - 2) * s)), fill=RAMPS["blue"][10] + (255,))
-    else:  # bomb: a finned shell falling nose down
+    else:  # a bomb: a finned shell falling nose down
         d.ellipse((2 * s, 3 * s, (w - 2) * s, (h - 1) * s),
                   fill=RAMPS["green"][9] + (255,))
         d.polygon(((w // 2 * s, 0), (2 * s, 6 * s), ((w - 2) * s, 6 * s)),
@@ -299,7 +303,7 @@ def placeholder(name, size):
 
 def small_picture(name, box_w, box_h):
     img = sprite_frame(name) or placeholder(name, (box_w, box_h))
-    scale = min(box_w / img.width, box_h / img.height)
+    scale = min(1, box_w / img.width, box_h / img.height)
     size = (max(1, round(img.width * scale)), max(1, round(img.height * scale)))
     # Premultiplied so that see-through pixels lend no colour to the edges.
     return img.convert("RGBa").resize(size, Image.LANCZOS).convert("RGBA")
@@ -307,28 +311,26 @@ def small_picture(name, box_w, box_h):
 
 def draw_mission(canvas):
     rows = [(218, 250), (254, 288), (292, 326)]
-    text_right, points_left, picture_left, column_right = 530, 264, 540, 626
-    widths = [text_right - points_left - 80] * len(MISSION)
-    size = min(st.fit(text, PERSIAN_TEXT, w, 30)
-               for (text, _, _), w in zip(MISSION, widths))
-    size = min(size, 17)
+    points_left, points_width = 264, 70
+    text_right, picture_left, column_right = 538, 546, 626
+    room = text_right - points_left - points_width - 6
+    size = min(min(st.fit(text, PERSIAN_TEXT, room, 30)
+                   for text, _, _ in MISSION), 17)
     for (text, points, pictures), (top, bottom) in zip(MISSION, rows):
         ink = st.coverage(text, PERSIAN_TEXT, size)
         x, y = place(ink, text_right - ink.width + 1, top, text_right, bottom)
         canvas.put(st.tinted(ink, WHITE).image, x, y)
-
-        ink = st.coverage(points, PERSIAN_BOLD, size - 1)
-        x, y = place(ink, points_left, top, points_left + 72, bottom,
-                     align="left")
-        canvas.put(st.tinted(ink, YELLOW).image, x, y)
+        # The points share the text's baseline.
+        layout_top = y - ink.top
+        ink = st.coverage(points, PERSIAN_BOLD, size)
+        assert ink.width <= points_width
+        canvas.put(st.tinted(ink, YELLOW).image, points_left,
+                   layout_top + ink.top)
 
         slot = (column_right - picture_left + 1) // len(pictures)
         height = bottom - top + 1
         for i, name in enumerate(reversed(pictures)):
-            if name == "bomb":
-                pic = small_picture(name, 10, 18)
-            else:
-                pic = small_picture(name, slot - 3, height)
+            pic = small_picture(name, slot - 2, height)
             right = column_right - i * slot
             px = right - slot + 1 + (slot - pic.width) // 2
             py = top + (height - pic.height) // 2
