@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/win32.h"
 
 namespace headless {
@@ -33,6 +34,9 @@ void SetJoystick(bool present, const JOYINFO& state = {});
 void SetScreenSize(int width, int height);  // default 1920 x 1080
 // Makes the next host::OpenWindow fail, as with no display.
 void FailNextWindow(bool fail = true);
+// Queues an event for the services to take from host::PollEvent, as if the
+// user had clicked, closed or switched windows.
+void QueueHostEvent(const host::Event& event);
 // Called whenever PeekMessageA finds the queue empty; lets a test or a tool
 // drive a program from inside its own message loop (move the clock, press
 // keys, post WM_CLOSE). An empty function removes it.
@@ -48,13 +52,26 @@ COLORREF WindowPixel(int x, int y);
 // How many finished pictures reached the "screen" (EndPaint, ReleaseDC).
 int PresentCount();
 bool SaveWindowPng(const std::string& path);
+// Whether the host window is open, and what it was opened with: the title and
+// the position of its outer frame on the screen.
+bool WindowOpen();
+std::string WindowTitle();
+int WindowX();
+int WindowY();
+// The icon the window was given, 0xAARRGGBB, rows top-down; empty when none.
+struct WindowIconImage {
+  std::vector<std::uint32_t> argb;
+  int width = 0;
+  int height = 0;
+};
+const WindowIconImage& WindowIcon();
 
 // ---- Sound and music records -----------------------------------------------------------
 struct SoundRequest {
-  WORD id;       // resource identifier, 0 when the request named no resource
-  DWORD flags;   // as given to PlaySoundA
-  bool played;   // false when SND_NOSTOP dropped it or the resource was missing
-  DWORD tick;    // virtual time of the request
+  WORD id;      // resource identifier, 0 when the request named no resource
+  DWORD flags;  // as given to PlaySoundA
+  bool played;  // false when SND_NOSTOP dropped it or the resource was missing
+  DWORD tick;   // virtual time of the request
 };
 const std::vector<SoundRequest>& Sounds();
 void ClearSounds();
@@ -63,9 +80,9 @@ bool SoundPlaying();
 
 enum class MusicState { Closed, Stopped, Playing, Paused };
 struct MciRecord {
-  UINT command;      // MCI_OPEN, MCI_SEEK, MCI_PLAY, MCI_PAUSE, MCI_CLOSE, ...
+  UINT command;  // MCI_OPEN, MCI_SEEK, MCI_PLAY, MCI_PAUSE, MCI_CLOSE, ...
   DWORD flags;
-  MCIERROR result;   // 0 on success
+  MCIERROR result;  // 0 on success
   DWORD tick;
   std::string element;  // the file name of an MCI_OPEN
 };

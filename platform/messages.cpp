@@ -1,0 +1,174 @@
+// The message queue and the loop's view of it: posted messages, the quit
+// request, paint requests, and the host's events turned into messages.
+#include <deque>
+
+#include "platform/host.h"
+#include "platform/user_internal.h"
+#include "platform/win32.h"
+
+namespace user {
+namespace {
+
+// Mouse button bits in a mouse message's wParam.
+constexpr WPARAM noButtons = 0;
+
+struct Queue {
+  std::deque<MSG> posted;
+  bool quitRequested = false;
+  int exitCode = 0;
+  WPARAM buttons = noButtons;
+};
+
+Queue& Messages() {
+  static Queue queue;
+  return queue;
+}
+
+MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG msg{};
+  msg.hwnd = window;
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.time = host::TickCount();
+  return msg;
+}
+
+// A null filter takes every message, (HWND)-1 only those posted to no window.
+bool WindowMatches(HWND message, HWND filter) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) return message == nullptr;
+  return message == filter;
+}
+
+bool InRange(UINT message, UINT filterMin, UINT filterMax) {
+  if (filterMin == 0 && filterMax == 0) return true;
+  return message >= filterMin && message <= filterMax;
+}
+
+void PostMouse(const std::shared_ptr<Window>& window, UINT message, const host::Event& event) {
+  Messages().posted.push_back(
+      MakeMessage(window->handle, message, Messages().buttons, MAKELPARAM(event.x, event.y)));
+}
+
+// Everything the host has to report, in the order it happened. Activation is
+// sent at once, as Windows sends it; input and closing are posted.
+void PumpHostEvents() {
+  host::Event event{};
+  while (host::PollEvent(&event)) {
+    std::shared_ptr<Window> window = HostWindow();
+    if (!window) continue;
+    Queue& queue = Messages();
+    switch (event.kind) {
+      case host::EventKind::Activate:
+        Activate(window);
+        break;
+      case host::EventKind::Deactivate:
+        Activate(nullptr);
+        break;
+      case host::EventKind::Close:
+        queue.posted.push_back(MakeMessage(window->handle, WM_CLOSE, 0, 0));
+        break;
+      case host::EventKind::Expose:
+        InvalidateAll(*window);
+        break;
+      case host::EventKind::MouseMove:
+        PostMouse(window, WM_MOUSEMOVE, event);
+        break;
+      case host::EventKind::MouseDown:
+        queue.buttons |= event.left ? MK_LBUTTON : MK_RBUTTON;
+        PostMouse(window, event.left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, event);
+        break;
+      case host::EventKind::MouseUp:
+        queue.buttons &= ~static_cast<WPARAM>(event.left ? MK_LBUTTON : MK_RBUTTON);
+        PostMouse(window, event.left ? WM_LBUTTONUP : WM_RBUTTONUP, event);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void ResetMessages() { Messages() = Queue{}; }
+
+void ForgetMessagesOf(HWND window) {
+  std::erase_if(Messages().posted, [window](const MSG& msg) { return msg.hwnd == window; });
+}
+
+}  // namespace user
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
+  if (!msg) return FALSE;
+  user::PumpHostEvents();
+  user::Queue& queue = user::Messages();
+  const bool remove = (removeMessage & PM_REMOVE) != 0;
+
+  for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+    if (user::WindowMatches(it->hwnd, window) && user::InRange(it->message, filterMin, filterMax)) {
+      *msg = *it;
+      if (remove) queue.posted.erase(it);
+      return TRUE;
+    }
+  }
+  // WM_QUIT belongs to no window, so a filter for one window never takes it.
+  if (queue.quitRequested && user::WindowMatches(nullptr, window) &&
+      user::InRange(WM_QUIT, filterMin, filterMax)) {
+    *msg = user::MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(queue.exitCode), 0);
+    if (remove) queue.quitRequested = false;
+    return TRUE;
+  }
+  // WM_PAINT is never queued: it comes while a shown window has something to
+  // repaint, until the window is validated, whether or not it is "removed".
+  if (user::InRange(WM_PAINT, filterMin, filterMax)) {
+    for (const auto& candidate : user::AllWindows()) {
+      if (candidate->visible && candidate->invalid && user::WindowMatches(candidate->handle, window)) {
+        *msg = user::MakeMessage(candidate->handle, WM_PAINT, 0, 0);
+        return TRUE;
+      }
+    }
+  }
+  host::Idle();
+  return FALSE;
+}
+
+// There are no keyboard messages to turn into characters.
+BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+  if (!msg) return 0;
+  std::shared_ptr<user::Window> window = user::FindWindow(msg->hwnd);
+  if (!window) return 0;
+  return user::CallProcedure(window, msg->message, msg->wParam, msg->lParam);
+}
+
+LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<user::Window> window = user::FindWindow(handle);
+  if (!window) return 0;
+  return user::CallProcedure(window, message, wParam, lParam);
+}
+
+BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (handle && !user::FindWindow(handle)) return FALSE;
+  user::Messages().posted.push_back(user::MakeMessage(handle, message, wParam, lParam));
+  return TRUE;
+}
+
+void WINAPI PostQuitMessage(int exitCode) {
+  user::Messages().quitRequested = true;
+  user::Messages().exitCode = exitCode;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM) {
+  switch (message) {
+    case WM_CLOSE:
+      DestroyWindow(handle);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      if (BeginPaint(handle, &paint)) EndPaint(handle, &paint);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,75 @@
+// Resources of a module, found in the table the resource compiler made.
+//
+// An HRSRC names one entry of the table, and LoadResource gives the entry's
+// bytes themselves, as on Windows where a loaded resource is simply its
+// address in the mapped executable.
+#include <cstdlib>
+#include <functional>
+
+#include "platform/handles_internal.h"
+#include "platform/resource_module.h"
+#include "platform/win32.h"
+
+namespace {
+
+const ResourceModule* ModuleOf(HMODULE module) { return reinterpret_cast<const ResourceModule*>(module); }
+
+// A name is an integer identifier, or a string "#123" that spells one.
+bool IdOf(LPCSTR name, WORD* id) {
+  if (IS_INTRESOURCE(name)) {
+    *id = LOWORD(name);
+    return true;
+  }
+  if (name[0] != '#' || name[1] < '0' || name[1] > '9') return false;
+  char* end = nullptr;
+  unsigned long value = std::strtoul(name + 1, &end, 10);
+  if (*end != '\0' || value > 0xFFFF) return false;
+  *id = static_cast<WORD>(value);
+  return true;
+}
+
+bool TypeMatches(const ResourceEntry& entry, LPCSTR type) {
+  WORD typeId = 0;
+  if (IdOf(type, &typeId)) return !entry.typeName && entry.typeId == typeId;
+  return entry.typeName && layer::EqualNoCase(entry.typeName, type);
+}
+
+// The entry an HRSRC names, checked to be one of this module's entries.
+const ResourceEntry* EntryOf(HMODULE module, HRSRC resource) {
+  const ResourceModule* table = ModuleOf(module);
+  if (!table || !resource || !table->entries) return nullptr;
+  const auto* entry = reinterpret_cast<const ResourceEntry*>(resource);
+  std::less<const ResourceEntry*> before;
+  if (before(entry, table->entries) || !before(entry, table->entries + table->count)) return nullptr;
+  return entry;
+}
+
+}  // namespace
+
+HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
+  const ResourceModule* table = ModuleOf(module);
+  WORD id = 0;
+  if (!table || !table->entries || !name || !type || !IdOf(name, &id)) return nullptr;
+  for (std::size_t i = 0; i < table->count; ++i) {
+    const ResourceEntry& entry = table->entries[i];
+    if (entry.id == id && TypeMatches(entry, type)) {
+      return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(&entry));
+    }
+  }
+  return nullptr;
+}
+
+HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
+  const ResourceEntry* entry = EntryOf(module, resource);
+  return entry ? const_cast<BYTE*>(entry->data) : nullptr;
+}
+
+LPVOID WINAPI LockResource(HGLOBAL data) { return data; }
+
+// Nothing to free; on Win32 the call is obsolete and reports zero.
+BOOL WINAPI FreeResource(HGLOBAL) { return FALSE; }
+
+DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
+  const ResourceEntry* entry = EntryOf(module, resource);
+  return entry && entry->data ? entry->size : 0;
+}
