@@ -128,18 +128,12 @@ class Canvas:
         assert alphas <= {0, 255}, "soft edge against the see-through ground"
 
 
-def place(ink, left, top, right, bottom, align="center"):
-    """Top-left corner that puts the ink inside the box, centred vertically."""
+def place(ink, left, top, right, bottom):
+    """Top-left corner that centres the ink in the box (edges inclusive)."""
     assert ink.width <= right - left + 1 and ink.height <= bottom - top + 1, \
         (ink.width, ink.height, left, top, right, bottom)
-    y = top + (bottom - top + 1 - ink.height) // 2
-    if align == "left":
-        x = left
-    elif align == "right":
-        x = right + 1 - ink.width
-    else:
-        x = left + (right - left + 1 - ink.width) // 2
-    return x, y
+    return (left + (right - left + 1 - ink.width) // 2,
+            top + (bottom - top + 1 - ink.height) // 2)
 
 
 def gradient(size, top, bottom):
@@ -169,15 +163,13 @@ def outlined(ink, top, bottom, thickness, shadow):
     fill = gradient((w, h), top, bottom)
     fill.putalpha(glyphs)
     out.alpha_composite(fill)
-    return out, pad
+    return out.crop(out.getchannel("A").getbbox())
 
 
 def put_outlined(canvas, ink, rows, top, bottom, thickness, shadow):
     """Centres the whole art, outline and shadow included, in the band."""
-    art, _ = outlined(ink, top, bottom, thickness, shadow)
-    art = art.crop(art.getchannel("A").getbbox())
-    box = st.Ink(art, 0, 0)
-    x, y = place(box, 0, rows[0], WIDTH - 1, rows[1])
+    art = outlined(ink, top, bottom, thickness, shadow)
+    x, y = place(st.Ink(art, 0, 0), 0, rows[0], WIDTH - 1, rows[1])
     canvas.put(art, x, y)
 
 
@@ -272,7 +264,8 @@ def sprite_frame(name):
 
 
 def placeholder(name, size):
-    """Stand-ins drawn here until the sprite sheets exist, and the bomb."""
+    """Stand-ins for sprite sheets not generated yet, so the panel can be
+    laid out first and redrawn once they exist."""
     w, h = size
     img = Image.new("RGBA", (w * 4, h * 4), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
