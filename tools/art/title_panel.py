@@ -449,6 +449,9 @@ def build():
     Keyboard(canvas).paint()
     draw_story(canvas)
     canvas.check()
+    # The game's numbers need a plain ground to be read on.
+    well = canvas.image.crop(SCORE_AREA)
+    assert len(set(well.getdata())) == 1, "something drawn under the scores"
     return canvas.image
 
 
