@@ -128,23 +128,37 @@ def _knee(hx, hy, fx, fy, a, b, side):
     return hx + ux * t + px * hgt, hy + uy * t + py * hgt
 
 
-def _leg(c, hip, foot, a, b, side, far):
-    kx, ky = _knee(hip[0], hip[1], foot[0], foot[1], a, b, side)
-    base = 0.25 if far else 0.5
-    lay = Canvas(c.w, c.h)
+def _limb_shader(x0, y0, x1, y1, ramp, base):
+    """Shade a round limb from (x0, y0) to (x1, y1) as a lit cylinder."""
+    ln = math.hypot(x1 - x0, y1 - y0) or 1.0
+    # Screen direction in which the capsule's offset d grows.
+    px, py = -(y1 - y0) / ln, (x1 - x0) / ln
 
-    def metal(r0):
-        def f(x, y, s, d):
-            # d runs across the limb; its sign flips with direction, so
-            # light the side nearer the top-left in screen terms instead.
-            return tone(STEEL, base + 0.35 * (1 - abs(d)) - 0.25 * d * side, x, y)
-        return f
-    lay.capsule(kx, ky, foot[0], foot[1], 1.6, metal(1.6))
-    lay.capsule(hip[0], hip[1], kx, ky, 2.4, metal(2.4))
-    lay.ellipse(kx, ky, 2.6, 2.6, lambda x, y, nx, ny, nz:
-                tone(PURPLE[2:], 0.2 + 0.9 * lambert(nx, ny, nz), x, y, False))
+    def f(x, y, s, d):
+        nz = math.sqrt(max(0.0, 1 - d * d))
+        return tone(ramp, base + 0.75 * lambert(d * px, d * py, nz), x, y)
+    return f
+
+
+def _leg(c, hip, knee_rest, foot_rest, foot, side, far):
+    a = math.hypot(knee_rest[0] - hip[0], knee_rest[1] - hip[1])
+    b = math.hypot(foot_rest[0] - knee_rest[0], foot_rest[1] - knee_rest[1])
+    kx, ky = _knee(hip[0], hip[1], foot[0], foot[1], a, b, side)
+    base = 0.05 if far else 0.22
+    lay = Canvas(c.w, c.h)
+    lay.capsule(kx, ky, foot[0], foot[1], 1.5,
+                _limb_shader(kx, ky, foot[0], foot[1], STEEL, base))
+    lay.capsule(hip[0], hip[1], kx, ky, 2.2,
+                _limb_shader(hip[0], hip[1], kx, ky, STEEL, base))
+    lay.ellipse(kx, ky, 2.4, 2.4, lambda x, y, nx, ny, nz:
+                tone(PURPLE[2:], base + 0.2 + 0.8 * lambert(nx, ny, nz), x, y, False))
     lay.outline(STEEL[0])
     c.over(lay)
+
+
+# Left legs as (hip, knee at rest, foot at rest); the right legs mirror them.
+WALKER_LEGS = [((28, 44), (5, 21), (11, 104), True),
+               ((31, 47), (15, 29), (23, 104), False)]
 
 
 def walker_frame(f):
@@ -152,75 +166,76 @@ def walker_frame(f):
     c = Canvas(w, h)
     p = 2 * math.pi * f / WALKER_FRAMES
     bob = round(math.sin(2 * p))  # body dips as each pair of feet lands
-    ground = 104
-
-    # Legs: far pair drawn first and darker; the pairs step in turn.
-    legs = [  # hip, foot rest x, phase, far
-        ((29, 48), 14, 0.0, True), ((45, 48), 60, math.pi, True),
-        ((33, 50), 25, math.pi, False), ((41, 50), 49, 0.0, False),
-    ]
-    for (hx, hy), fx, ph, far in legs:
-        side = -1 if fx < 37 else 1
-        q = p + ph
-        foot = (fx + side * 3.5 * math.cos(q),
-                ground - 5 * max(0.0, math.sin(q)))
-        _leg(c, (hx, hy + bob), foot, 28 if far else 23, 74 if far else 68,
-             side, far)
-
     oy = bob
+
+    # Far legs first; each step lifts one far and the opposite near foot.
+    for hip, knee, foot, far in WALKER_LEGS:
+        for side in (-1, 1):
+            def mx(pt):
+                return (pt[0] if side < 0 else w - pt[0], pt[1])
+            ph = (0.0 if far == (side < 0) else math.pi)
+            q = p + ph
+            fx, fy = mx(foot)
+            moved = (fx + 3 * math.cos(q), fy - 5 * max(0.0, math.sin(q)))
+            hx, hy = mx(hip)
+            _leg(c, (hx, hy + oy), mx(knee), (fx, fy), moved, side, far)
+
     # Under-pod where the legs meet.
     pod = Canvas(w, h)
-    pod.ellipse(37, 50 + oy, 10, 7, lambda x, y, nx, ny, nz:
+    pod.ellipse(37, 47 + oy, 10, 7, lambda x, y, nx, ny, nz:
                 tone(STEEL, 0.1 + 0.8 * lambert(nx, ny, nz), x, y))
+    pod.set(37, 52 + oy, GREEN[13])
     pod.outline(STEEL[0])
     c.over(pod)
 
     # The creature inside, drawn before the glass so the glass tints it.
     inner = Canvas(w, h)
-    inner.ellipse(37, 31 + oy, 12, 11, lambda x, y, nx, ny, nz:
-                  tone(GREEN[1:], 0.15 + 0.9 * lambert(nx, ny, nz), x, y))
     for sx in (-1, 1):
-        inner.capsule(37 + sx * 4, 22 + oy, 37 + sx * 8, 13 + oy, 1.2,
-                      lambda x, y, s, d: GREEN[6])
-        inner.ellipse(37 + sx * 8, 13 + oy, 2.2, 2.2,
-                      lambda x, y, nx, ny, nz: YELLOW[12] if ny < 0 else YELLOW[8])
+        inner.capsule(37 + sx * 4, 24 + oy, 37 + sx * 8, 15 + oy, 1.1,
+                      lambda x, y, s, d: GREEN[7])
+        inner.ellipse(37 + sx * 8, 15 + oy, 2.2, 2.2,
+                      lambda x, y, nx, ny, nz: YELLOW[14] if ny < -0.2 and nx < 0.3 else YELLOW[9])
+    inner.ellipse(37, 31 + oy, 13, 11.5, lambda x, y, nx, ny, nz:
+                  tone(GREEN[1:], 0.15 + 0.9 * lambert(nx, ny, nz), x, y))
+    glance = [0, 1, 1, 0, -1, -1][f]   # the eyes look about as it walks
     for ex in (32, 42):
-        inner.ellipse(ex, 28 + oy, 4, 4.5,
-                      lambda x, y, nx, ny, nz: WHITE if nx < 0.3 or ny < 0 else (190, 200, 190))
-        pupil_dx = [0, 1, 1, 0, -1, -1][f]  # the eyes glance about as it walks
-        inner.ellipse(ex + pupil_dx, 29 + oy, 1.8, 2.2, lambda *a: INK)
+        inner.ellipse(ex, 29 + oy, 4.2, 4.8, lambda x, y, nx, ny, nz:
+                      WHITE if nx < 0.4 or ny < 0 else (190, 200, 196))
+        inner.ellipse(ex + glance, 30 + oy, 1.8, 2.4, lambda *a: INK)
+        inner.set(ex + glance - 1, 28 + oy, WHITE)
     for x in range(34, 41):
-        inner.set(x, 36 + oy + (1 if 36 <= x <= 38 else 0), GREEN[1])
+        inner.set(x, 37 + oy + (1 if 36 <= x <= 38 else 0), GREEN[1])
     inner.outline(GREEN[0])
 
     dome = Canvas(w, h)
 
     def glass(x, y, nx, ny, nz):
-        if ny > 0.3:
+        if ny > 0.25:
             return None
         under = inner.get(x, y)
-        rim = nx * nx + ny * ny > 0.82
+        rim = nx * nx + ny * ny > 0.8
         if under is not None and not rim:
             # Seen through tinted glass.
-            return tuple(int(under[i] * 0.78 + CYAN[8][i] * 0.22) for i in range(3))
-        v = 0.15 + 0.5 * lambert(nx, ny, nz) + (0.25 if rim else 0)
+            return tuple(int(under[i] * 0.8 + CYAN[9][i] * 0.2) for i in range(3))
+        v = 0.12 + 0.45 * lambert(nx, ny, nz) + (0.25 if rim else 0)
         return tone(CYAN[1:12], v, x, y)
-    dome.ellipse(37, 35 + oy, 19, 28, glass)
+    dome.ellipse(37, 35 + oy, 20, 25, glass)
     # Window glints on the lit side.
-    for i in range(7):
-        dome.set(24 + i // 2, 22 - i + oy + i // 2, CYAN[15])
-        dome.set(25 + i // 2, 22 - i + oy + i // 2, CYAN[13])
+    for i in range(6):
+        dome.set(24 + i // 2, 23 - i + oy, CYAN[15])
+        dome.set(25 + i // 2, 23 - i + oy, CYAN[13])
+    dome.set(27, 27 + oy, CYAN[14])
     dome.outline(CYAN[0])
     c.over(dome)
 
     collar = Canvas(w, h)
-    collar.ellipse(37, 43 + oy, 23, 7, lambda x, y, nx, ny, nz:
+    collar.ellipse(37, 42 + oy, 24, 6.5, lambda x, y, nx, ny, nz:
                    tone(PURPLE[1:], 0.1 + 0.95 * lambert(nx, ny * 1.4, nz), x, y))
     lamp = [ORANGE[13], YELLOW[14], ORANGE[13], RED[12]]
-    for i, lx in enumerate(range(19, 56, 6)):
+    for i, lx in enumerate(range(18, 56, 6)):
         on = (i + f) % 3 == 0  # chaser lights run round the rim
-        col = lamp[i % 4] if on else PURPLE[5]
-        yy = 45 + oy - int(2 * (1 - ((lx - 37) / 23) ** 2))
+        col = lamp[i % 4] if on else PURPLE[4]
+        yy = 44 + oy - int(2 * (1 - ((lx - 37) / 24) ** 2))
         collar.set(lx, yy + 1, col)
         collar.set(lx + 1, yy + 1, col)
     collar.outline(PURPLE[0])

@@ -25,8 +25,9 @@ def _surface(lon, lat):
     s = (lon % PANEL_ANGLE) / PANEL_ANGLE      # 0..1 across one panel
     if abs(deg) < 9:
         # Equator belt with a lit port in the middle of each panel.
-        if abs(deg) < 5 and abs(s - 0.5) < 0.07:
-            return "port", 0
+        if abs(deg) < 6 and abs(s - 0.5) < 0.09:
+            core = abs(deg) < 3 and abs(s - 0.5) < 0.045
+            return ("core" if core else "port"), 0
         if abs(deg) > 7:
             return "seam", 0
         return "belt", 0
@@ -71,20 +72,25 @@ def base_frame(f):
         kind, off = _surface(lon, lat)
         lit = lambert(nx, ny, nz)
         spec = max(0.0, lit - 0.9) * 6
-        v = 0.1 + 0.85 * lit + off
+        # Ambient keeps the shadow side readable against a black sky.
+        v = 0.2 + 0.78 * lit + off
+        if kind == "core":
+            return YELLOW[14]
         if kind == "port":
-            return tone(RED[4:], 0.55 + 0.45 * nz, x, y, False)
+            return RED[11] if nz > 0.5 else RED[9]
         if kind == "seam":
             return tone(STEEL, v * 0.45, x, y, False)
         if kind == "rivet":
             return tone(STEEL, v + 0.25, x, y, False)
         if kind == "belt":
-            return tone(STEEL[:12], v * 0.7, x, y)
+            return tone(STEEL[:12], v * 0.75, x, y)
         if kind == "stripe":
-            return tone(YELLOW[:14], 0.15 + 0.8 * lit, x, y)
+            return tone(YELLOW[:14], 0.25 + 0.75 * lit, x, y)
         if kind == "cap":
-            return tone(CYAN[:14], 0.1 + 0.8 * lit, x, y)
-        return tone(STEEL, v + spec * 0.3, x, y)
+            return tone(CYAN[:14], 0.2 + 0.8 * lit, x, y)
+        if spec > 0.45:
+            return STEEL[15]
+        return tone(STEEL, v, x, y)
     c.paint(hull)
     c.outline(STEEL[0])
     return c

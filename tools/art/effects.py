@@ -14,10 +14,10 @@ FRAMES = 8
 
 def _puffs(seed, n):
     rnd = random.Random(seed)
-    out = [(0.0, 0.0, 1.0)]
+    out = [(0.0, 0.0, 0.95)]
     for i in range(n):
         a = 2 * math.pi * (i + rnd.random() * 0.6) / n
-        out.append((a, 0.45 + 0.3 * rnd.random(), 0.5 + 0.25 * rnd.random()))
+        out.append((a, 0.7 + 0.3 * rnd.random(), 0.6 + 0.3 * rnd.random()))
     return out
 
 
@@ -25,49 +25,57 @@ def _hash(x, y, k):
     return ((x * 73856093) ^ (y * 19349663) ^ (k * 83492791)) % 1000 / 1000
 
 
+# Per frame: how far the cloud has grown, how hot it still is, and how far
+# the smoke has broken up.
+SCHEDULE = [(0.38, 1.0, 0.0), (0.58, 0.98, 0.0), (0.74, 0.9, 0.0),
+            (0.86, 0.76, 0.0), (0.94, 0.56, 0.05), (1.0, 0.34, 0.2),
+            (1.0, 0.12, 0.45), (1.0, 0.0, 0.7)]
+
+
 def blast_frame(w, h, k, seed):
     """Frame k of a blast filling a w x h cell (one clear column each side)."""
     c = Canvas(w, h)
-    t = k / (FRAMES - 1)
+    grow, heat_t, thin = SCHEDULE[k]
     cx, cy = w / 2, h / 2
-    reach = (w - 3) / 2                      # furthest a pixel may be drawn
-    grow = 0.3 + 0.7 * (1 - (1 - t) ** 2)    # fast at first, then slowing
-    puff_r = reach * (0.38 + 0.2 * grow)
+    reach = (min(w, h) - 2) / 2               # furthest a pixel may be drawn
+    puff_r = reach * 0.42
     spread = reach - puff_r
-    heat_t = clamp(1 - t * 1.45)             # fire cools by frame ~5
-    thin = clamp((t - 0.55) / 0.45)          # then the smoke breaks up
 
     for a, dist, size in _puffs(seed, 7):
-        px = cx + math.cos(a) * dist * spread * grow / 0.95
-        py = cy + math.sin(a) * dist * spread * grow / 0.95
-        r = max(1.2, puff_r * size * (0.55 + 0.45 * grow) * (1 - 0.25 * thin))
+        # Smoke rises: later frames drift the puffs upward a little.
+        px = cx + math.cos(a) * dist * spread * grow
+        py = cy + math.sin(a) * dist * spread * grow - reach * 0.12 * thin
+        r = max(1.0, puff_r * size * grow * (1 - 0.2 * thin))
 
-        def shade(x, y, nx, ny, nz, px=px, py=py):
-            if _hash(x, y, k) < thin * 0.75:
+        def shade(x, y, nx, ny, nz):
+            if _hash(x, y, k) < thin:
                 return None
             lit = lambert(nx, ny, nz)
             # Heat falls off away from the centre of the blast.
-            d = math.hypot(x + 0.5 - cx, y + 0.5 - cy) / reach
-            heat = heat_t * (1.15 - d) + 0.25 * nz * heat_t
-            if heat > 0.85:
-                return YELLOW[15] if lit > 0.5 else YELLOW[13]
-            if heat > 0.62:
-                return YELLOW[11] if lit > 0.4 else ORANGE[11]
+            d = math.hypot(x + 0.5 - cx, y + 0.5 - cy) / (reach * grow)
+            heat = heat_t * (1.25 - 1.25 * d) + 0.2 * nz * heat_t
+            if heat > 0.95:
+                return YELLOW[15]
+            if heat > 0.78:
+                return YELLOW[13] if lit > 0.3 else YELLOW[11]
+            if heat > 0.6:
+                return ORANGE[11] if lit > 0.3 else ORANGE[9]
             if heat > 0.42:
-                return ORANGE[9] if lit > 0.4 else RED[9]
-            if heat > 0.25:
-                return RED[7] if lit > 0.3 else RED[5]
-            return tone(SMOKE, 0.15 + 0.75 * lit - 0.25 * thin, x, y)
+                return RED[10] if lit > 0.3 else RED[8]
+            if heat > 0.3:
+                return RED[6] if lit > 0.3 else RED[4]
+            return tone(SMOKE[2:], 0.2 + 0.8 * lit - 0.2 * thin, x, y)
         c.ellipse(px, py, r, r, shade)
 
     # Stray sparks fly out while the fire is hot.
     rnd = random.Random(seed * 31 + k)
-    if heat_t > 0:
-        for i in range(3 + w // 8):
+    if heat_t > 0.3:
+        for i in range(2 + w // 8):
             a = rnd.random() * 2 * math.pi
-            d = reach * (0.55 + 0.45 * grow) * (0.7 + 0.3 * rnd.random())
-            c.set(int(cx + math.cos(a) * d), int(cy + math.sin(a) * d),
-                  YELLOW[14] if heat_t > 0.5 else ORANGE[10])
+            d = reach * min(1.0, grow + 0.15) * (0.8 + 0.2 * rnd.random())
+            x, y = int(cx + math.cos(a) * d), int(cy + math.sin(a) * d)
+            if c.get(x, y) is None:
+                c.set(x, y, YELLOW[14] if heat_t > 0.7 else ORANGE[11])
     # Keep the frame's side columns clear.
     for y in range(h):
         c.px[y][0] = c.px[y][w - 1] = None

@@ -63,7 +63,7 @@ def ground():
                 field[y][x] = None
                 continue
             d = y - top
-            v = 0.62 if d == 0 else 0.48 - 0.12 * clamp(d / 50) + 0.06 * (hills[x] - 0.5)
+            v = 0.7 if d == 0 else 0.56 - 0.1 * clamp(d / 50) + 0.06 * (hills[x] - 0.5)
             if rnd.random() < 0.08:
                 v += rnd.choice((-0.12, 0.1))
             field[y][x] = v
@@ -78,11 +78,17 @@ def ground():
                 if d < 1:
                     # Bowl: the wall facing the top-left light is the far
                     # (lower-right) one; the near wall is in shadow.
-                    wall = (u + v) / 1.4
-                    field[y][x] = 0.3 + 0.22 * wall * d - 0.06 * (1 - d)
-                elif d < 1.35:
+                    wall = (u + v) / (1.41 * max(d, 1e-6))
+                    if d < 0.45:
+                        field[y][x] = 0.36          # flat floor
+                    elif wall < 0:
+                        field[y][x] = 0.3 + 0.1 * wall
+                    else:
+                        field[y][x] = 0.4 + 0.35 * wall * d
+                elif d < 1.3:
                     # Raised rim: lit on its top-left, dark on its bottom-right.
-                    field[y][x] = field[y][x] + (-0.14 * (u + v) / d) * (1.35 - d) / 0.35 * 1.2
+                    rim = -(u + v) / (1.41 * d)
+                    field[y][x] = field[y][x] + (0.16 if rim > 0 else 0.1) * rim
 
     for y in range(HEIGHT):
         for x in range(WIDTH):

@@ -13,16 +13,14 @@ def _dome(c, cx, cy, rx, ry):
     def glass(x, y, nx, ny, nz):
         if ny > 0:
             return None
-        v = 0.35 + 0.75 * lambert(nx, ny, nz)
-        # A bright rim at the base reads as light leaking from inside.
-        if ny > -0.28:
-            v = max(v, 0.72)
-        return tone(GREEN[3:], v, x, y)
+        lit = lambert(nx, ny, nz)
+        if lit > 0.95:
+            return GREEN[15]                     # glint
+        # Lit from inside: brightest low in the middle, darker toward the
+        # silhouette, with the outside light adding on the upper left.
+        glow = 0.6 * nz + 0.25 * (1 + ny)
+        return tone(GREEN[2:15], 0.05 + 0.6 * glow + 0.35 * lit, x, y)
     c.ellipse(cx, cy, rx, ry, glass)
-    hx, hy = int(cx - rx * 0.45), int(cy - ry * 0.6)
-    c.set(hx, hy, GREEN[15])
-    c.set(hx + 1, hy, GREEN[14])
-    c.set(hx, hy + 1, GREEN[14])
 
 
 def ship():
@@ -32,11 +30,6 @@ def ship():
     _dome(domes, 19, 12.5, 6.5, 5.5)
     _dome(domes, 61, 12.5, 6.5, 5.5)
     domes.outline(GREEN[1])
-
-    # The launch barrel the bolts leave from, over the middle dome.
-    barrel = Canvas(w, h)
-    barrel.polygon([(38, 0.5), (42, 0.5), (42, 5), (38, 5)],
-                   lambda x, y: tone(GREY, [0.75, 0.9, 0.6, 0.4][x - 38], x, y, False))
 
     hull = Canvas(w, h)
     top, bottom = 12, 20
@@ -56,6 +49,9 @@ def ship():
         for y in range(16, 19):
             hull.set(x, y, GREY[5])
         hull.set(x + 2, 17, GREY[11])
+    # Green running lights, the colour of the domes.
+    for x in range(16, 65, 8):
+        hull.set(x, 13, GREEN[13])
     # Warning lamps at both ends.
     for x in (5, 74):
         hull.set(x, 14, ORANGE[13])
@@ -73,8 +69,7 @@ def ship():
 
     body = Canvas(w, h).over(skirt).over(hull)
     body.outline(OUTLINE)
-    barrel.outline(OUTLINE)
-    out = Canvas(w, h).over(barrel).over(domes).over(body)
+    out = Canvas(w, h).over(domes).over(body)
     # Keep the glow's bottom row unoutlined so the ship seems to float.
     return out
 
