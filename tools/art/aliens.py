@@ -91,12 +91,27 @@ def blob_frame(open_):
         return (40, 4, 14)
     body.ellipse(cx, my, mw, mh, mouth)
     if open_ > 0.2:
-        for tx in range(cx - 10, cx + 11, 4):
-            for k in range(3):
-                for j in range(-1 + k, 2 - k):
-                    px, py = tx + j, int(my - mh + 1 + k)
-                    if body.get(px, py) == (40, 4, 14):
-                        body.set(px, py, WHITE)
+        mouth_px = (40, 4, 14)
+
+        def tooth(tx, length, down):
+            """A tooth hanging from the top edge of the mouth (or standing
+            on the bottom edge), two pixels wide at the root."""
+            col = [y for y in range(71) if body.get(tx, y) == mouth_px]
+            if not col:
+                return
+            root = col[0] if down else col[-1]
+            step = 1 if down else -1
+            for k in range(length):
+                y = root + k * step
+                for j in ((0, 1) if k < length - 1 else (0,)):
+                    if body.get(tx + j, y) == mouth_px:
+                        body.set(tx + j, y, WHITE if k == 0 or j == 0 else (206, 200, 196))
+        # Fangs at the corners, small teeth between, two below.
+        for tx, n in ((cx - 9, 4), (cx - 5, 2), (cx - 1, 2), (cx + 3, 2), (cx + 7, 4)):
+            tooth(tx, n if open_ > 0.5 else min(n, 2), True)
+        if open_ > 0.5:
+            for tx in (cx - 6, cx + 5):
+                tooth(tx, 2, False)
     else:
         for x in range(cx - 12, cx + 13):
             body.set(x, int(my), (40, 4, 14))
@@ -303,6 +318,8 @@ def rocket_frame(f):
         if abs(v) > width:
             return None
         heat = (1 - abs(v) / width) * (1 - 0.8 * t)
+        if heat > 0.8:
+            return (255, 255, 255)
         if heat > 0.62:
             return YELLOW[15]
         if heat > 0.42:
@@ -323,7 +340,9 @@ def rocket_frame(f):
         edge = 18 - (u - 3) * 9.5 / 24 if u > 7 else 18
         if av <= 8.5 or av > edge or (u < 5 and av > 16):
             return None
-        lit = 0.62 if v > 0 else 0.28
+        lit = 0.62 if v > 0 else 0.3
+        if av > edge - 1.3:
+            lit += 0.12                      # bevelled leading edge
         return tone(BLUE, lit, x, y, False)
     fins.paint(fin)
     fins.outline(BLUE[0])
@@ -342,8 +361,8 @@ def rocket_frame(f):
             return tone(RED[1:], light, x, y)       # red nose cone
         if 24 <= u <= 27.5:
             return tone(GREY, 0.35 + 0.65 * light, x, y)   # pale band
-        if abs(v) < 1.2 and 8 <= u <= 22:
-            return tone(BLUE, 0.3, x, y, False)        # fin facing us
+        if 59 <= u < 60.2 or 6 <= u < 7:
+            return tone(BLUE[1:], light * 0.55, x, y, False)   # seams
         return tone(BLUE[1:], light, x, y)
     body.paint(hull)
 

@@ -3,8 +3,9 @@
 
     /usr/bin/python3 tools/art/make_all.py
 
-Writes resources/bitmaps/*.bmp and resources/icons/*.ico. The output is
-deterministic: running it twice gives identical files.
+Writes resources/bitmaps/*.bmp, resources/icons/*.ico and, last, the
+review sheet docs/contact-sheet.png. The pictures are deterministic:
+running it twice gives identical files.
 """
 
 import os
@@ -16,6 +17,7 @@ sys.path.insert(0, HERE)
 import aliens   # noqa: E402
 import base     # noqa: E402
 import bmp      # noqa: E402
+import contact_sheet  # noqa: E402
 import effects  # noqa: E402
 import ground   # noqa: E402
 import icons    # noqa: E402
@@ -65,6 +67,7 @@ def main():
         index_rows, table = icons.icon(rows)
         bmp.write_ico8(os.path.join(ICONS, name), index_rows, table)
         print(name)
+    contact_sheet.main()
 
 
 if __name__ == "__main__":

@@ -70,21 +70,21 @@ def walker_missile():
 
 
 def rocket_missile():
-    """A round-bellied grey shell falling nose-down, with tail fins."""
+    """A grey shell falling nose-down, with swept tail fins."""
     return from_map([
-        "................",
-        ".KK..........KK.",
-        ".KsK........KdK.",
-        ".KssK.KKKK.KddK.",
-        "..KssKhhhmKddK..",
-        "...KKhwhhmmKK...",
-        "...KhwhhhmmmK...",
-        "..KhhhhhmmmmdK..",
-        "..KhhhhmmmmmdK..",
-        "..KhhhmmmmmddK..",
-        "...KmmmmmmddK...",
-        "....KmmmmddK....",
-        ".....KmmddK.....",
-        "......KddK......",
+        "..KKKK....KKKK..",
+        "..KsssK..KdddK..",
+        "...KssKKKKddK...",
+        "....KsKhmKdK....",
+        ".....KKhmKK.....",
+        ".....KwhmmK.....",
+        "....KhwhmmdK....",
+        "....KhhhmmdK....",
+        "....KhhmmmdK....",
+        "....KhhmmddK....",
+        ".....KhmmdK.....",
+        ".....KhmddK.....",
+        "......KmdK......",
+        ".......KK.......",
     ], {"w": S[15], "h": S[11], "s": S[9], "m": S[7], "d": S[4],
         "K": S[1]})
