@@ -1,0 +1,331 @@
+// DrawTextA in the built-in font, the DC's text settings, and wsprintfA.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/font.h"
+#include "platform/win32.h"
+
+namespace {
+
+constexpr std::uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+int TextWidth(const char* text) {
+  int width = 0;
+  for (; *text; ++text) width += font::GlyphFor(*text).advance;
+  return width;
+}
+
+// A black 32-bit top-down picture in a memory DC, set up for white text on a
+// transparent background, as the scene painting does.
+class Canvas {
+ public:
+  static constexpr int kWidth = 200, kHeight = 80;
+
+  Canvas() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    pixels_ = static_cast<std::uint32_t*>(bits);
+    dc_ = CreateCompatibleDC(nullptr);
+    old_ = SelectObject(dc_, bitmap_);
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, RGB(255, 255, 255));
+  }
+  ~Canvas() {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+    DeleteObject(bitmap_);
+  }
+
+  HDC dc() const { return dc_; }
+  std::uint32_t At(int x, int y) const { return pixels_[y * kWidth + x]; }
+  void Clear() { std::memset(pixels_, 0, sizeof(std::uint32_t) * kWidth * kHeight); }
+  int Draw(const char* text, RECT rect, UINT format, int length = -1) {
+    return DrawTextA(dc_, text, length, &rect, format);
+  }
+
+ private:
+  HBITMAP bitmap_;
+  std::uint32_t* pixels_;
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// Where the text's ink lies when it is drawn with its cell's corner at (0, 0).
+struct Ink {
+  std::vector<bool> set = std::vector<bool>(Canvas::kWidth * Canvas::kHeight);
+  bool At(long long x, long long y) const {
+    return x >= 0 && y >= 0 && x < Canvas::kWidth && y < Canvas::kHeight && set[y * Canvas::kWidth + x];
+  }
+};
+
+Ink InkOf(const char* text) {
+  Canvas canvas;
+  canvas.Draw(text, {0, 0, Canvas::kWidth, Canvas::kHeight}, DT_SINGLELINE);
+  Ink ink;
+  for (int y = 0; y < Canvas::kHeight; ++y)
+    for (int x = 0; x < Canvas::kWidth; ++x) ink.set[y * Canvas::kWidth + x] = canvas.At(x, y) != kBlack;
+  return ink;
+}
+
+// ---- Placement and clipping ----------------------------------------------------------------
+
+TEST(DrawTextTest, Reference_InkStaysInsideTheTextCell) {
+  const char* text = "Score 42";
+  const Ink ink = InkOf(text);
+  int count = 0;
+  for (int y = 0; y < Canvas::kHeight; ++y)
+    for (int x = 0; x < Canvas::kWidth; ++x)
+      if (ink.At(x, y)) {
+        ++count;
+        EXPECT_LT(x, TextWidth(text));
+        EXPECT_LT(y, font::kLineHeight);
+      }
+  EXPECT_GT(count, 40);
+}
+
+struct PlacementCase {
+  const char* name;
+  const char* text;
+  RECT rect;
+  UINT format;
+  int originX, originY;  // where the text cell's corner must land
+  int result;            // DrawTextA's return value
+};
+
+std::vector<PlacementCase> PlacementCases() {
+  const int w = TextWidth("Score 42"), wide = TextWidth("1234567890");
+  const RECT box{40, 20, 160, 50};  // 120 x 30
+  return {
+      {"left and top by default", "Score 42", box, 0, 40, 20, 16},
+      {"single line, left and top", "Score 42", box, DT_SINGLELINE, 40, 20, 16},
+      {"centred", "Score 42", box, DT_SINGLELINE | DT_CENTER, 40 + (120 - w) / 2, 20, 16},
+      {"right-aligned", "Score 42", box, DT_SINGLELINE | DT_RIGHT, 160 - w, 20, 16},
+      {"vertically centred", "Score 42", box, DT_SINGLELINE | DT_VCENTER, 40, 27, 23},
+      {"centred both ways", "Score 42", box, DT_SINGLELINE | DT_VCENTER | DT_CENTER, 40 + (120 - w) / 2, 27,
+       23},
+      {"HUD score: right, vcentred",
+       "-125",
+       {60, 0, 160, 30},
+       DT_SINGLELINE | DT_VCENTER | DT_RIGHT,
+       160 - TextWidth("-125"),
+       7,
+       23},
+      {"bottom right", "Score 42", box, DT_SINGLELINE | DT_BOTTOM | DT_RIGHT, 160 - w, 34, 30},
+      {"wider than the rectangle, centred: cut on both sides",
+       "1234567890",
+       {70, 10, 100, 30},
+       DT_SINGLELINE | DT_VCENTER | DT_CENTER,
+       70 + (30 - wide) / 2,
+       12,
+       18},
+      {"wider than the rectangle, right: cut on the left",
+       "1234567890",
+       {70, 10, 100, 30},
+       DT_SINGLELINE | DT_RIGHT,
+       100 - wide,
+       10,
+       16},
+      {"lower than the line: cut at top and bottom",
+       "Score 42",
+       {10, 30, 190, 36},
+       DT_SINGLELINE | DT_VCENTER,
+       10,
+       25,
+       11},
+      {"rectangle partly off the picture", "Score 42", {-20, -5, 50, 11}, DT_SINGLELINE, -20, -5, 16},
+      {"no clipping",
+       "1234567890",
+       {70, 10, 100, 30},
+       DT_SINGLELINE | DT_CENTER | DT_NOCLIP,
+       70 + (30 - wide) / 2,
+       10,
+       16},
+  };
+}
+
+TEST(DrawTextTest, Placement_AlignsTheTextAndCutsItAtTheRectangle) {
+  Canvas canvas;
+  for (const PlacementCase& c : PlacementCases()) {
+    SCOPED_TRACE(c.name);
+    canvas.Clear();
+    const Ink ink = InkOf(c.text);
+    EXPECT_EQ(canvas.Draw(c.text, c.rect, c.format), c.result);
+    const bool clipped = !(c.format & DT_NOCLIP);
+    int drawn = 0;
+    for (int y = 0; y < Canvas::kHeight; ++y) {
+      for (int x = 0; x < Canvas::kWidth; ++x) {
+        const bool inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+        const bool expected = (inside || !clipped) && ink.At(x - c.originX, y - c.originY);
+        drawn += expected;
+        ASSERT_EQ(canvas.At(x, y), expected ? kWhite : kBlack) << "at " << x << "," << y;
+      }
+    }
+    EXPECT_GT(drawn, 0);
+  }
+}
+
+TEST(DrawTextTest, Opaque_PaintsTheCellWhiteUnderTheTextColour) {
+  Canvas canvas;
+  EXPECT_EQ(SetBkMode(canvas.dc(), OPAQUE), TRANSPARENT);
+  EXPECT_EQ(SetTextColor(canvas.dc(), RGB(255, 0, 0)), RGB(255, 255, 255));
+  const Ink ink = InkOf("Hi");
+  const RECT rect{10, 10, 15, 100};  // cuts the cell at x = 15
+  canvas.Draw("Hi", rect, DT_SINGLELINE);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool inCell = x >= 10 && x < 15 && y >= 10 && y < 10 + font::kLineHeight;
+      const std::uint32_t expected = !inCell ? kBlack : ink.At(x - 10, y - 10) ? 0xFF0000 : kWhite;
+      ASSERT_EQ(canvas.At(x, y), expected) << "at " << x << "," << y;
+    }
+  EXPECT_EQ(SetBkMode(canvas.dc(), 7), 0);  // not a mode
+  EXPECT_EQ(SetBkMode(canvas.dc(), TRANSPARENT), OPAQUE);
+}
+
+TEST(DrawTextTest, Length_CountsCharactersOrStopsAtTheZero) {
+  Canvas reference, canvas;
+  reference.Draw("123", {0, 0, 200, 80}, DT_SINGLELINE);
+  EXPECT_EQ(canvas.Draw("123456", {0, 0, 200, 80}, DT_SINGLELINE, 3), 16);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 100; ++x) ASSERT_EQ(canvas.At(x, y), reference.At(x, y)) << x << "," << y;
+
+  RECT rect{0, 0, 10, 10};
+  EXPECT_EQ(canvas.Draw("", rect, DT_SINGLELINE), 0);
+  EXPECT_EQ(canvas.Draw("abc", rect, DT_SINGLELINE, 0), 0);
+  EXPECT_EQ(DrawTextA(canvas.dc(), nullptr, -1, &rect, 0), 0);
+  EXPECT_EQ(DrawTextA(canvas.dc(), "abc", -1, nullptr, 0), 0);
+  EXPECT_EQ(DrawTextA(nullptr, "abc", -1, &rect, 0), 0);
+}
+
+TEST(DrawTextTest, WithoutSingleLine_EachLineBreakStartsANewLine) {
+  Canvas canvas;
+  const Ink first = InkOf("12"), second = InkOf("345");
+  const int w = TextWidth("345");
+  EXPECT_EQ(canvas.Draw("12\r\n345", {20, 5, 120, 75}, DT_RIGHT), 2 * font::kLineHeight);
+  for (int y = 0; y < Canvas::kHeight; ++y)
+    for (int x = 0; x < Canvas::kWidth; ++x) {
+      const bool expected = first.At(x - (120 - TextWidth("12")), y - 5) || second.At(x - (120 - w), y - 21);
+      ASSERT_EQ(canvas.At(x, y), expected ? kWhite : kBlack) << "at " << x << "," << y;
+    }
+}
+
+TEST(FontTest, PrintableGlyphs_AreDistinctAndStayInTheirCells) {
+  for (int a = font::kFirstChar; a < font::kFirstChar + font::kGlyphCount; ++a) {
+    const font::Glyph& glyph = font::GlyphFor(static_cast<char>(a));
+    int ink = 0;
+    for (std::uint16_t row : glyph.rows) {
+      EXPECT_EQ(row >> glyph.advance, 0) << "'" << static_cast<char>(a) << "' reaches past its advance";
+      ink += row != 0;
+    }
+    EXPECT_EQ(ink == 0, a == ' ') << "'" << static_cast<char>(a) << "'";
+    for (int b = font::kFirstChar; b < a; ++b) {
+      const font::Glyph& other = font::GlyphFor(static_cast<char>(b));
+      EXPECT_FALSE(glyph.advance == other.advance &&
+                   std::memcmp(glyph.rows, other.rows, sizeof glyph.rows) == 0)
+          << "'" << static_cast<char>(a) << "' looks like '" << static_cast<char>(b) << "'";
+    }
+  }
+  EXPECT_EQ(&font::GlyphFor('\t'), &font::kMissingGlyph);
+  EXPECT_EQ(&font::GlyphFor(static_cast<char>(0xE9)), &font::kMissingGlyph);
+}
+
+// ---- wsprintfA ---------------------------------------------------------------------------------
+
+std::string Format(const char* format, int value) {
+  char buffer[1024];
+  const int written = wsprintfA(buffer, format, value);
+  EXPECT_EQ(written, static_cast<int>(std::strlen(buffer)));
+  return buffer;
+}
+
+TEST(WsprintfTest, Integers_FollowFlagsWidthAndPrecision) {
+  struct Case {
+    const char* format;
+    int value;
+    const char* expected;
+  } cases[] = {
+      {"%d", 0, "0"},
+      {"%d", -42, "-42"},
+      {"%d", INT_MAX, "2147483647"},
+      {"%d", INT_MIN, "-2147483648"},
+      {"%i", 7, "7"},
+      {"%ld", -7, "-7"},
+      {"%05d", 42, "00042"},
+      {"%05d", -5, "-0005"},
+      {"%05d", 123456, "123456"},
+      {"%5d", -5, "   -5"},
+      {"%-5d|", 7, "7    |"},
+      {"%-05d|", 7, "7    |"},
+      {"%.3d", 5, "005"},
+      {"%6.3d", -5, "  -005"},
+      {"%u", -1, "4294967295"},
+      {"%x", 255, "ff"},
+      {"%X", 0xBEEF, "BEEF"},
+      {"%08x", 0xABC, "00000abc"},
+      {"%#x", 255, "0xff"},
+      {"%hd", 70000, "4464"},
+      {"%c", 'A', "A"},
+      {"%3c|", 'A', "  A|"},
+      {"%-3c|", 'A', "A  |"},
+      {"100%% of %d", 3, "100% of 3"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Format(c.format, c.value), c.expected) << c.format << " of " << c.value;
+}
+
+TEST(WsprintfTest, Strings_PadTruncateAndShowNull) {
+  struct Case {
+    const char* format;
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"%s", "abc", "abc"},     {"%5s|", "ab", "   ab|"},  {"%-5s|", "ab", "ab   |"},
+      {"%.2s", "abcdef", "ab"}, {"%s", nullptr, "(null)"}, {"[%s]", "", "[]"},
+  };
+  char buffer[1024];
+  for (const auto& c : cases) {
+    EXPECT_EQ(wsprintfA(buffer, c.format, c.value), static_cast<int>(std::strlen(c.expected)));
+    EXPECT_STREQ(buffer, c.expected) << c.format;
+  }
+  EXPECT_EQ(wsprintfA(buffer, "%s=%05d, %c%x", "score", -12, 'z', 0x1F), 16);
+  EXPECT_STREQ(buffer, "score=-0012, z1f");
+}
+
+TEST(WsprintfTest, Output_IsBoundedTo1024CharactersWithTheZero) {
+  const std::string longText(3000, 'x');
+  struct Case {
+    const char* name;
+    std::string format;
+    const char* argument;
+  } cases[] = {
+      {"long argument", "%s", longText.c_str()},
+      {"long format", longText, nullptr},
+      {"wide field", "%5000d", nullptr},
+      {"huge width digits", "%99999999999999999999s", "a"},
+      {"huge precision", "%.99999999999d", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char> buffer(2048, '#');
+    const int written = c.argument ? wsprintfA(buffer.data(), c.format.c_str(), c.argument)
+                                   : wsprintfA(buffer.data(), c.format.c_str(), 5);
+    EXPECT_EQ(written, 1023);
+    EXPECT_EQ(buffer[1023], '\0');
+    EXPECT_EQ(std::strlen(buffer.data()), 1023u);
+    EXPECT_EQ(buffer[1024], '#');
+  }
+}
+
+}  // namespace
