@@ -415,11 +415,17 @@ def main(argv):
     except ScriptError as e:
         print(e, file=sys.stderr)
         return 1
-    WriteAtomically(args.output, EmitTable(args.symbol, os.path.basename(args.script), resources))
-    if args.depfile:
-        output = MakeEscape(os.path.abspath(args.output))
-        inputs = " \\\n  ".join(MakeEscape(p) for p in dict.fromkeys(compiler.inputs))
-        WriteAtomically(args.depfile, f"{output}: \\\n  {inputs}\n")
+    target = args.output
+    try:
+        WriteAtomically(target, EmitTable(args.symbol, os.path.basename(args.script), resources))
+        target = args.depfile
+        if args.depfile:
+            output = MakeEscape(os.path.abspath(args.output))
+            inputs = " \\\n  ".join(MakeEscape(p) for p in dict.fromkeys(compiler.inputs))
+            WriteAtomically(args.depfile, f"{output}: \\\n  {inputs}\n")
+    except OSError as e:
+        print(f"rc2table: error: cannot write {target}: {e.strerror}", file=sys.stderr)
+        return 1
     return 0
 
 
