@@ -94,14 +94,6 @@ class Canvas:
             self.px[y][x] = c
         return self
 
-    def opaque(self, x, y):
-        return self.get(x, y) is not None
-
-    def flipped(self):
-        c = Canvas(self.w, self.h)
-        c.px = [list(reversed(r)) for r in self.px]
-        return c
-
     # -- shapes ---------------------------------------------------------
 
     def ellipse(self, cx, cy, rx, ry, shader):
