@@ -1,0 +1,137 @@
+// Bitmap resources built in memory, and a drawing target whose pixels a test
+// can read back. Shared by the framework's tests.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "platform/resource_module.h"
+#include "platform/win32.h"
+
+// Rectangles compare and print in test expectations.
+inline bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline std::ostream& operator<<(std::ostream& out, const RECT& r) {
+  return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
+namespace fixtures {
+
+inline int RowBytes(int width, int bitCount) { return (width * bitCount + 31) / 32 * 4; }
+
+// A packed device-independent bitmap as a resource compiler stores it: the
+// header, the colour table, then bottom-up pixel rows.
+struct Dib {
+  BITMAPINFOHEADER header{};
+  std::vector<RGBQUAD> table;
+  std::vector<BYTE> pixels;
+
+  Dib(int width, int height, int bitCount, std::vector<RGBQUAD> colors = {}) : table(std::move(colors)) {
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bitCount);
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(RowBytes(width, bitCount) * height);
+    header.biClrUsed = static_cast<DWORD>(table.size());
+    pixels.assign(header.biSizeImage, 0);
+  }
+
+  // (x, y) counted from the top, as the picture is seen.
+  BYTE* At(int x, int y) {
+    int row = header.biHeight - 1 - y;
+    return &pixels[row * RowBytes(header.biWidth, header.biBitCount) + x * header.biBitCount / 8];
+  }
+  void SetIndex(int x, int y, BYTE index) { *At(x, y) = index; }
+  void SetRgb(int x, int y, COLORREF color) {
+    BYTE* p = At(x, y);
+    p[0] = GetBValue(color);
+    p[1] = GetGValue(color);
+    p[2] = GetRValue(color);
+  }
+
+  std::vector<BYTE> Bytes() const {
+    std::vector<BYTE> bytes(sizeof(header));
+    std::memcpy(bytes.data(), &header, sizeof(header));
+    for (const RGBQUAD& entry : table) {
+      const BYTE* p = reinterpret_cast<const BYTE*>(&entry);
+      bytes.insert(bytes.end(), p, p + sizeof(entry));
+    }
+    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    return bytes;
+  }
+};
+
+inline RGBQUAD Quad(BYTE red, BYTE green, BYTE blue) { return RGBQUAD{blue, green, red, 0}; }
+
+// A module whose only resources are the bitmaps added to it.
+class ResourceFixture {
+ public:
+  void AddBitmap(WORD id, std::vector<BYTE> bytes) {
+    data_.push_back(std::make_unique<std::vector<BYTE>>(std::move(bytes)));
+    const std::vector<BYTE>& stored = *data_.back();
+    entries_.push_back(ResourceEntry{nullptr, 2, id, 1033, stored.data(), static_cast<DWORD>(stored.size())});
+    module_ = ResourceModule{entries_.data(), entries_.size()};
+  }
+  HINSTANCE Instance() { return ModuleHandle(module_); }
+
+ private:
+  std::vector<std::unique_ptr<std::vector<BYTE>>> data_;
+  std::vector<ResourceEntry> entries_;
+  ResourceModule module_{nullptr, 0};
+};
+
+// A 32-bit memory drawing surface filled with one colour.
+class Canvas {
+ public:
+  Canvas(int width, int height, COLORREF fill) : width_(width), height_(height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc_ = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    surface_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    replaced_ = SelectObject(dc_, surface_);
+    Fill(fill);
+  }
+  ~Canvas() {
+    SelectObject(dc_, replaced_);
+    DeleteObject(surface_);
+    DeleteDC(dc_);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  void Fill(COLORREF color) {
+    RECT all{0, 0, width_, height_};
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc_, &all, brush);
+    DeleteObject(brush);
+  }
+  HDC dc() const { return dc_; }
+  COLORREF Pixel(int x, int y) const { return GetPixel(dc_, x, y); }
+  // How many pixels differ from `color`.
+  int CountNot(COLORREF color) const {
+    int count = 0;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) count += Pixel(x, y) != color;
+    return count;
+  }
+
+ private:
+  int width_;
+  int height_;
+  HDC dc_ = nullptr;
+  HBITMAP surface_ = nullptr;
+  HGDIOBJ replaced_ = nullptr;
+};
+
+}  // namespace fixtures
