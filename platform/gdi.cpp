@@ -248,13 +248,13 @@ void FillNative(const PixelView& view, const Clip& area, std::uint32_t native) {
     std::uint8_t* row = view.Row(y);
     switch (view.bitsPerPixel) {
       case 32: {
-        Pixel32* p = reinterpret_cast<Pixel32*>(row) + area.left;
-        for (int i = 0; i < count; ++i) p[i] = native;
+        Pixel32* __restrict p = reinterpret_cast<Pixel32*>(row) + area.left;
+        ForEachPixel(count, [=](int i) { p[i] = native; });
         break;
       }
       case 16: {
-        Pixel16* p = reinterpret_cast<Pixel16*>(row) + area.left;
-        for (int i = 0; i < count; ++i) p[i] = static_cast<std::uint16_t>(native);
+        Pixel16* __restrict p = reinterpret_cast<Pixel16*>(row) + area.left;
+        ForEachPixel(count, [=](int i) { p[i] = static_cast<std::uint16_t>(native); });
         break;
       }
       case 8:

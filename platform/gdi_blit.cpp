@@ -59,62 +59,87 @@ std::uint32_t SourceKey(const PixelView& source, COLORREF key) {
   }
 }
 
-// Source row (starting at its first pixel to copy) to 0x00RRGGBB.
-void ConvertRow(const PixelView& source, const std::uint8_t* s, std::uint32_t* d, int n) {
+// 24-bit pixels are read as one unaligned 32-bit word where the fourth byte
+// is known to exist, that is everywhere but at a row's last pixel.
+inline std::uint32_t Load24Wide(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v & 0xFFFFFF;
+}
+inline std::uint32_t Load24(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | static_cast<std::uint32_t>(p[2]) << 16;
+}
+
+// Kept out of line: the compiler honours __restrict on a function's own
+// parameters, and only with it does it vectorise these loops without
+// run-time overlap checks. One call per row costs nothing.
+// One row of n >= 1 source pixels to 0x00RRGGBB, a function per format. The
+// keyed forms leave the destination pixel as it was where the source equals
+// the key; they select rather than branch so that the loops vectorise.
+[[gnu::noinline]] void Copy8(const std::uint8_t* __restrict s, const std::uint32_t* __restrict palette,
+                             Pixel32* __restrict d, int n) {
+  ForEachPixel(n, [=](int i) { d[i] = palette[s[i]]; });
+}
+[[gnu::noinline]] void Keyed8(const std::uint8_t* __restrict s, const std::uint32_t* __restrict palette,
+                              std::uint32_t key, Pixel32* __restrict d, int n) {
+  ForEachPixel(n, [=](int i) { d[i] = s[i] != key ? palette[s[i]] : d[i]; });
+}
+[[gnu::noinline]] void Copy16(const Pixel16* __restrict s, Pixel32* __restrict d, int n) {
+  ForEachPixel(n, [=](int i) { d[i] = Expand555(s[i]); });
+}
+[[gnu::noinline]] void Keyed16(const Pixel16* __restrict s, std::uint32_t key, Pixel32* __restrict d, int n) {
+  ForEachPixel(n, [=](int i) {
+    const std::uint32_t v = s[i] & 0x7FFFu;
+    d[i] = v != key ? Expand555(v) : d[i];
+  });
+}
+[[gnu::noinline]] void Copy24(const std::uint8_t* __restrict s, Pixel32* __restrict d, int n) {
+  ForEachPixel(n - 1, [=](int i) { d[i] = Load24Wide(s + 3 * i); });
+  d[n - 1] = Load24(s + 3 * (n - 1));
+}
+[[gnu::noinline]] void Keyed24(const std::uint8_t* __restrict s, std::uint32_t key, Pixel32* __restrict d,
+                               int n) {
+  ForEachPixel(n - 1, [=](int i) {
+    const std::uint32_t v = Load24Wide(s + 3 * i);
+    d[i] = v != key ? v : d[i];
+  });
+  const std::uint32_t last = Load24(s + 3 * (n - 1));
+  if (last != key) d[n - 1] = last;
+}
+[[gnu::noinline]] void Copy32(const Pixel32* __restrict s, Pixel32* __restrict d, int n) {
+  ForEachPixel(n, [=](int i) { d[i] = s[i] & 0xFFFFFF; });
+}
+[[gnu::noinline]] void Keyed32(const Pixel32* __restrict s, std::uint32_t key, Pixel32* __restrict d, int n) {
+  ForEachPixel(n, [=](int i) {
+    const std::uint32_t v = s[i] & 0xFFFFFF;
+    d[i] = v != key ? v : d[i];
+  });
+}
+
+// The source row starts at its first pixel to copy.
+void ConvertRow(const PixelView& source, const std::uint8_t* s, Pixel32* d, int n) {
   switch (source.bitsPerPixel) {
-    case 8: {
-      const std::uint32_t* palette = source.palette;
-      for (int i = 0; i < n; ++i) d[i] = palette[s[i]];
-      break;
-    }
-    case 16: {
-      const Pixel16* p = reinterpret_cast<const Pixel16*>(s);
-      for (int i = 0; i < n; ++i) d[i] = Expand555(p[i]);
-      break;
-    }
+    case 8:
+      return Copy8(s, source.palette, d, n);
+    case 16:
+      return Copy16(reinterpret_cast<const Pixel16*>(s), d, n);
     case 24:
-      for (int i = 0; i < n; ++i, s += 3) d[i] = s[0] | s[1] << 8 | static_cast<std::uint32_t>(s[2]) << 16;
-      break;
-    default: {
-      const Pixel32* p = reinterpret_cast<const Pixel32*>(s);
-      for (int i = 0; i < n; ++i) d[i] = p[i] & 0xFFFFFF;
-      break;
-    }
+      return Copy24(s, d, n);
+    default:
+      return Copy32(reinterpret_cast<const Pixel32*>(s), d, n);
   }
 }
 
-// As ConvertRow, but a pixel equal to the key leaves the destination as it was.
-// Written as a select rather than a branch so the loops vectorise.
-void ConvertRowKeyed(const PixelView& source, const std::uint8_t* s, std::uint32_t key, std::uint32_t* d,
-                     int n) {
+void ConvertRowKeyed(const PixelView& source, const std::uint8_t* s, std::uint32_t key, Pixel32* d, int n) {
   switch (source.bitsPerPixel) {
-    case 8: {
-      const std::uint32_t* palette = source.palette;
-      for (int i = 0; i < n; ++i) d[i] = s[i] != key ? palette[s[i]] : d[i];
-      break;
-    }
-    case 16: {
-      const Pixel16* p = reinterpret_cast<const Pixel16*>(s);
-      for (int i = 0; i < n; ++i) {
-        const std::uint32_t v = p[i] & 0x7FFFu;
-        d[i] = v != key ? Expand555(v) : d[i];
-      }
-      break;
-    }
+    case 8:
+      return Keyed8(s, source.palette, key, d, n);
+    case 16:
+      return Keyed16(reinterpret_cast<const Pixel16*>(s), key, d, n);
     case 24:
-      for (int i = 0; i < n; ++i, s += 3) {
-        const std::uint32_t v = s[0] | s[1] << 8 | static_cast<std::uint32_t>(s[2]) << 16;
-        d[i] = v != key ? v : d[i];
-      }
-      break;
-    default: {
-      const Pixel32* p = reinterpret_cast<const Pixel32*>(s);
-      for (int i = 0; i < n; ++i) {
-        const std::uint32_t v = p[i] & 0xFFFFFF;
-        d[i] = v != key ? v : d[i];
-      }
-      break;
-    }
+      return Keyed24(s, key, d, n);
+    default:
+      return Keyed32(reinterpret_cast<const Pixel32*>(s), key, d, n);
   }
 }
 
@@ -130,8 +155,7 @@ void MatchKey(const PixelView& source, const std::uint8_t* s, std::uint32_t key,
       break;
     }
     case 24:
-      for (int i = 0; i < n; ++i, s += 3)
-        skip[i] = (s[0] | s[1] << 8 | static_cast<std::uint32_t>(s[2]) << 16) == key;
+      for (int i = 0; i < n; ++i) skip[i] = Load24(s + 3 * i) == key;
       break;
     default: {
       const Pixel32* p = reinterpret_cast<const Pixel32*>(s);
@@ -226,7 +250,7 @@ bool Blit(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc, 
   if (destination.bitsPerPixel == 32) {
     for (int row = 0; row < area.height; ++row) {
       const std::uint8_t* s = source.Row(area.sourceY + row) + sourceOffset;
-      auto* d = reinterpret_cast<std::uint32_t*>(destination.Row(area.y + row) + destinationOffset);
+      auto* d = reinterpret_cast<Pixel32*>(destination.Row(area.y + row) + destinationOffset);
       if (keyed)
         ConvertRowKeyed(source, s, key, d, area.width);
       else
@@ -245,7 +269,7 @@ bool Blit(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc, 
   }
 
   constexpr int kChunk = 256;
-  std::uint32_t rgb[kChunk];
+  Pixel32 rgb[kChunk];
   std::uint8_t skip[kChunk];
   RowStore store(destination);
   for (int row = 0; row < area.height; ++row) {

@@ -114,6 +114,17 @@ inline void StoreNative(const PixelView& view, std::uint8_t* row, int x, std::ui
   }
 }
 
+// Runs op(i) for every i in [0, n): in blocks of eight with a fixed count, so
+// the compiler vectorises the body even when it will not add a scalar tail
+// loop on its own (GCC at -O2), then the rest one at a time.
+template <typename Op>
+inline void ForEachPixel(int n, Op op) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int j = 0; j < 8; ++j) op(i + j);
+  for (; i < n; ++i) op(i);
+}
+
 // 5-bit channels widen by repeating their top bits, so 0x1F becomes 0xFF.
 constexpr std::uint32_t Expand555(std::uint32_t v) {
   const std::uint32_t r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
