@@ -1,0 +1,150 @@
+#include "game/HighScores.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <climits>
+
+#include "tests/game/GameFixture.h"
+
+namespace {
+
+using gametest::ReadBytes;
+using gametest::WriteBytes;
+using Table = std::array<int, highScoreCount>;
+
+Table CurrentTable() {
+  Table table{};
+  for (int i = 0; i < highScoreCount; ++i) table[i] = highScores[i];
+  return table;
+}
+
+void SetTable(const Table& table) {
+  for (int i = 0; i < highScoreCount; ++i) highScores[i] = table[i];
+}
+
+class HighScoresTest : public ::testing::Test {
+ protected:
+  void SetUp() override { headless::Reset(); }
+
+  gametest::ScratchFolder folder_;
+};
+
+TEST_F(HighScoresTest, RankScore_EntersBelowEveryEntryItDoesNotBeat) {
+  struct Case {
+    Table before;
+    int score;
+    Table after;
+  };
+  const Case cases[] = {
+      {{500, 300, 300, 100, 0}, 300, {500, 300, 300, 300, 100}},  // equal ranks below
+      {{500, 300, 300, 100, 0}, 0, {500, 300, 300, 100, 0}},      // equal to the last: out
+      {{500, 300, 300, 100, 0}, 1, {500, 300, 300, 100, 1}},
+      {{0, 0, 0, 0, 0}, -20, {0, 0, 0, 0, 0}},
+      {{500, 400, 300, 200, 100}, 900, {900, 500, 400, 300, 200}},
+      {{500, 400, 300, 200, 100}, 350, {500, 400, 350, 300, 200}},
+      {{-5, -10, -15, -20, -25}, -12, {-5, -10, -12, -15, -20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "score " << c.score);
+    SetTable(c.before);
+    score = c.score;
+    RankScore();
+    EXPECT_EQ(CurrentTable(), c.after);
+  }
+}
+
+TEST_F(HighScoresTest, Load_ReadsEachRecordFromItsOwnFiveBytes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Table expected;
+  };
+  const Case cases[] = {
+      {"five records", "0050000400003000020000010", {500, 400, 300, 200, 10}},
+      {"cut after two and a half", "005000040000", {500, 400, 0, 0, 0}},
+      {"empty", "", {0, 0, 0, 0, 0}},
+      {"signs", "-0005+0042-9999999990000", {-5, 42, -9999, 99999, 0}},
+      {"blanks before a number", "  123\t\n 4500000000000", {123, 45, 0, 0, 0}},
+      {"a blank inside a number", "12 3400000000000000000000", {12, 0, 0, 0, 0}},
+      {"letters and doubled signs", "abcde12x4500100-+123-", {0, 12, 100, 0, 0}},
+      {"longer than 25 bytes", "00001000020000300004000059999999999", {1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("HiScores.dat", c.bytes);
+    SetTable({7, 7, 7, 7, 7});
+    EXPECT_TRUE(LoadHighScores());
+    EXPECT_EQ(CurrentTable(), c.expected);
+  }
+}
+
+TEST_F(HighScoresTest, Load_WithoutAFileGivesFiveZeros) {
+  SetTable({7, 7, 7, 7, 7});
+  EXPECT_FALSE(LoadHighScores());
+  EXPECT_EQ(CurrentTable(), (Table{0, 0, 0, 0, 0}));
+}
+
+TEST_F(HighScoresTest, Save_WritesFiveFiveCharacterRecords) {
+  struct Case {
+    Table table;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {{99999, 0, 0, 0, 0}, "9999900000000000000000000"},
+      {{500, 250, -5, -9999, 1}, "0050000250-0005-999900001"},
+      // Values that cannot be written in five characters keep to the nearest that can.
+      {{100000, INT_MAX, -10000, INT_MIN, 12}, "9999999999-9999-999900012"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    SetTable(c.table);
+    EXPECT_TRUE(SaveHighScores());
+    EXPECT_EQ(ReadBytes("HiScores.dat"), c.bytes);
+    EXPECT_FALSE(std::filesystem::exists("HiScores.tmp"));
+  }
+}
+
+TEST_F(HighScoresTest, Save_ThenLoad_GivesTheTableBack) {
+  const Table table{123456, 800, 0, -5, -20000};
+  SetTable(table);
+  ASSERT_TRUE(SaveHighScores());
+  SetTable({});
+  ASSERT_TRUE(LoadHighScores());
+  EXPECT_EQ(CurrentTable(), (Table{99999, 800, 0, -5, -9999}));
+}
+
+TEST_F(HighScoresTest, Save_ReplacesALongerFileWithTwentyFiveBytes) {
+  WriteBytes("HiScores.dat", "0000100002000030000400005extra bytes");
+  SetTable({5, 4, 3, 2, 1});
+  EXPECT_TRUE(SaveHighScores());
+  EXPECT_EQ(ReadBytes("HiScores.dat"), "0000500004000030000200001");
+}
+
+TEST_F(HighScoresTest, Save_ThatFailsLeavesTheStoredTableWhole) {
+  const std::string stored = "0090000800007000060000500";
+  struct Case {
+    const char* what;
+    void (*prepare)();
+  };
+  const Case cases[] = {
+      {"the scratch file's name taken by a folder",
+       [] { std::filesystem::create_directory("HiScores.tmp"); }},
+      {"a read-only table", [] { chmod("HiScores.dat", 0444); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("HiScores.tmp");
+    if (std::filesystem::exists("HiScores.dat")) chmod("HiScores.dat", 0644);
+    WriteBytes("HiScores.dat", stored);
+    c.prepare();
+    SetTable({1, 2, 3, 4, 5});
+
+    EXPECT_FALSE(SaveHighScores());
+
+    EXPECT_EQ(ReadBytes("HiScores.dat"), stored);
+    EXPECT_FALSE(std::filesystem::is_regular_file("HiScores.tmp"));
+  }
+}
+
+}  // namespace
