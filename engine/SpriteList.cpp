@@ -13,8 +13,8 @@
 namespace {
 
 // Where `sprite` stands now, searching from `from`. Only insertions happen
-// while a sprite is being served, so it can only have moved back. Returns the
-// list's size if it is gone, which ends the pass.
+// while a sprite is being served, so it can only have moved towards the end.
+// Returns the list's size if it is gone, which ends the pass.
 std::size_t IndexFrom(const std::vector<Sprite*>& sprites, std::size_t from, const Sprite* sprite) {
   std::size_t index = from;
   while (index < sprites.size() && sprites[index] != sprite) ++index;
@@ -38,7 +38,7 @@ void GameEngine::InsertSprite(Sprite* sprite) {
 }
 
 void GameEngine::StepSprites() {
-  // The bound is re-read every time: sprites inserted behind the current one are stepped in this pass.
+  // The bound is re-read every time: sprites inserted after the current one are stepped in this pass.
   for (std::size_t index = 0; index < sprites.size();) {
     Sprite* sprite = sprites[index];
     RECT before = sprite->position;
