@@ -1,0 +1,322 @@
+// Our BitBlt and TransparentBlt against SDL2's own blits, on the game's own
+// pictures, into a 1000 x 700 32-bit frame like the back buffer.
+//
+// SDL gets surfaces holding the same pixels in the matching formats (INDEX8
+// with the picture's palette, XRGB1555, BGR24) and the same key, so both sides
+// do the same work. After the run the ratios ours / SDL's are printed.
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/Ratios.h"
+#include "graphics/Bitmap.h"
+#include "platform/headless/headless.h"
+#include "platform/resource_module.h"
+#include "platform/win32.h"
+
+namespace {
+
+constexpr int kFrameWidth = 1000;
+constexpr int kFrameHeight = 700;
+constexpr COLORREF kKey = RGB(255, 0, 255);
+
+struct PictureInfo {
+  const char* name;
+  WORD id;
+};
+// One or two of each format: the small 8-bit sprites, the 16-bit title panel,
+// the 24-bit aliens and base, and the opaque 24-bit ground.
+constexpr PictureInfo kPictures[] = {
+    {"LargeBlast", 2012}, {"ShipMissile", 2004}, {"TitlePanel", 2000},
+    {"Blob", 2005},       {"Base", 2014},        {"Ground", 2001},
+};
+
+HINSTANCE Module() { return ModuleHandle(executableResources); }
+
+// The 1000 x 700 32-bit frame our blits draw into.
+class OurFrame {
+ public:
+  OurFrame() {
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(dc_, kFrameWidth, kFrameHeight);
+    old_ = SelectObject(dc_, bitmap_);
+  }
+  ~OurFrame() {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+    DeleteObject(bitmap_);
+  }
+  OurFrame(const OurFrame&) = delete;
+  OurFrame& operator=(const OurFrame&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+};
+
+// A picture loaded the way the game loads it, selected into its own DC.
+class OurPicture {
+ public:
+  explicit OurPicture(WORD id) : dc_(CreateCompatibleDC(nullptr)), bitmap_(dc_, id, Module()) {
+    old_ = SelectObject(dc_, bitmap_.handle);
+  }
+  ~OurPicture() {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+  }
+  OurPicture(const OurPicture&) = delete;
+  OurPicture& operator=(const OurPicture&) = delete;
+  HDC dc() const { return dc_; }
+  const Bitmap& bitmap() const { return bitmap_; }
+  int width() const { return bitmap_.width; }
+  int height() const { return bitmap_.height; }
+
+ private:
+  HDC dc_;
+  Bitmap bitmap_;
+  HGDIOBJ old_;
+};
+
+// The same picture as an SDL surface: the resource's rows, top row first.
+class SdlPicture {
+ public:
+  explicit SdlPicture(WORD id) {
+    HRSRC found = FindResourceA(Module(), MAKEINTRESOURCEA(id), RT_BITMAP);
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(Module(), found)));
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, data, sizeof header);
+    width_ = header.biWidth;
+    height_ = header.biHeight;
+    bitsPerPixel_ = header.biBitCount;
+    const int rowBytes = (width_ * bitsPerPixel_ + 31) / 32 * 4;
+    const BYTE* rows = data + header.biSize + 4 * header.biClrUsed;
+    pixels_.resize(static_cast<std::size_t>(rowBytes) * height_);
+    for (int y = 0; y < height_; ++y)
+      std::memcpy(&pixels_[static_cast<std::size_t>(y) * rowBytes],
+                  rows + static_cast<std::size_t>(height_ - 1 - y) * rowBytes, rowBytes);
+
+    const Uint32 format = bitsPerPixel_ == 8    ? SDL_PIXELFORMAT_INDEX8
+                          : bitsPerPixel_ == 16 ? SDL_PIXELFORMAT_XRGB1555
+                                                : SDL_PIXELFORMAT_BGR24;
+    surface_ =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), width_, height_, bitsPerPixel_, rowBytes, format);
+    if (bitsPerPixel_ == 8) {
+      std::vector<SDL_Color> colors(header.biClrUsed);
+      const BYTE* table = data + header.biSize;
+      for (std::size_t i = 0; i < colors.size(); ++i)
+        colors[i] = {table[4 * i + 2], table[4 * i + 1], table[4 * i], 255};
+      SDL_SetPaletteColors(surface_->format->palette, colors.data(), 0, static_cast<int>(colors.size()));
+    }
+    // SDL_MapRGB finds the nearest palette entry, lowest index first, as our
+    // TransparentBlt does; for 16 and 24 bits it cuts the key to the format.
+    SDL_SetColorKey(surface_, SDL_TRUE, SDL_MapRGB(surface_->format, 255, 0, 255));
+    keyed_ = true;
+  }
+  ~SdlPicture() { SDL_FreeSurface(surface_); }
+  SdlPicture(const SdlPicture&) = delete;
+  SdlPicture& operator=(const SdlPicture&) = delete;
+
+  SDL_Surface* Keyed() {
+    if (!keyed_) SDL_SetColorKey(surface_, SDL_TRUE, SDL_MapRGB(surface_->format, 255, 0, 255));
+    keyed_ = true;
+    return surface_;
+  }
+  SDL_Surface* Opaque() {
+    if (keyed_) SDL_SetColorKey(surface_, SDL_FALSE, 0);
+    keyed_ = false;
+    return surface_;
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int bitsPerPixel() const { return bitsPerPixel_; }
+
+ private:
+  std::vector<std::uint8_t> pixels_;
+  SDL_Surface* surface_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  int bitsPerPixel_ = 0;
+  bool keyed_ = false;
+};
+
+SDL_Surface* SdlFrame() {
+  static SDL_Surface* frame =
+      SDL_CreateRGBSurfaceWithFormat(0, kFrameWidth, kFrameHeight, 32, SDL_PIXELFORMAT_XRGB8888);
+  return frame;
+}
+
+// Pictures are drawn in the middle of the frame, so neither side clips.
+int Left(int width) { return (kFrameWidth - width) / 2; }
+int Top(int height) { return (kFrameHeight - height) / 2; }
+
+void CountPixels(benchmark::State& state, int width, int height) {
+  state.SetItemsProcessed(state.iterations() * width * height);
+}
+
+void OurBlit(benchmark::State& state, WORD id, bool keyed) {
+  OurFrame frame;
+  OurPicture picture(id);
+  const int w = picture.width(), h = picture.height();
+  for (auto _ : state) {
+    if (keyed)
+      TransparentBlt(frame.dc(), Left(w), Top(h), w, h, picture.dc(), 0, 0, w, h, kKey);
+    else
+      BitBlt(frame.dc(), Left(w), Top(h), w, h, picture.dc(), 0, 0, SRCCOPY);
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, w, h);
+}
+
+void SdlBlit(benchmark::State& state, WORD id, bool keyed) {
+  SdlPicture picture(id);
+  SDL_Surface* source = keyed ? picture.Keyed() : picture.Opaque();
+  const int w = picture.width(), h = picture.height();
+  for (auto _ : state) {
+    SDL_Rect where{Left(w), Top(h), w, h};
+    SDL_BlitSurface(source, nullptr, SdlFrame(), &where);
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, w, h);
+}
+
+// What the game pays per draw: Bitmap::Paint makes and deletes its own memory
+// DC around the TransparentBlt.
+void BitmapPaint(benchmark::State& state, WORD id) {
+  OurFrame frame;
+  Bitmap bitmap(frame.dc(), id, Module());
+  for (auto _ : state) {
+    bitmap.Paint(frame.dc(), Left(bitmap.width), Top(bitmap.height), TRUE, kKey);
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, bitmap.width, bitmap.height);
+}
+
+// ---- The whole frame: the back buffer's fill and its copy to the window ----
+
+void BitBltFrame(benchmark::State& state) {
+  OurFrame source, destination;
+  for (auto _ : state) {
+    BitBlt(destination.dc(), 0, 0, kFrameWidth, kFrameHeight, source.dc(), 0, 0, SRCCOPY);
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, kFrameWidth, kFrameHeight);
+}
+
+void MemcpyFrame(benchmark::State& state) {
+  std::vector<std::uint32_t> source(kFrameWidth * kFrameHeight, 1), destination(kFrameWidth * kFrameHeight);
+  for (auto _ : state) {
+    std::memcpy(destination.data(), source.data(), source.size() * sizeof(std::uint32_t));
+    benchmark::DoNotOptimize(destination.data());
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, kFrameWidth, kFrameHeight);
+}
+
+void FillRectFrame(benchmark::State& state) {
+  OurFrame frame;
+  const RECT all{0, 0, kFrameWidth, kFrameHeight};
+  for (auto _ : state) {
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(frame.dc(), &all, brush);
+    DeleteObject(brush);
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, kFrameWidth, kFrameHeight);
+}
+
+void MemsetFrame(benchmark::State& state) {
+  std::vector<std::uint32_t> frame(kFrameWidth * kFrameHeight);
+  for (auto _ : state) {
+    std::memset(frame.data(), 0, frame.size() * sizeof(std::uint32_t));
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, kFrameWidth, kFrameHeight);
+}
+
+// The star field's 200 single pixels.
+void SetPixelStars(benchmark::State& state) {
+  OurFrame frame;
+  std::vector<POINT> stars(200);
+  for (std::size_t i = 0; i < stars.size(); ++i)
+    stars[i] = {static_cast<LONG>(i * 7919 % kFrameWidth), static_cast<LONG>(i * 104729 % kFrameHeight)};
+  for (auto _ : state) {
+    for (const POINT& star : stars) SetPixel(frame.dc(), star.x, star.y, 0x808080);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(stars.size()));
+}
+
+const char* FormatName(int bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 8:
+      return "8-bit";
+    case 16:
+      return "16-bit";
+    default:
+      return "24-bit";
+  }
+}
+
+void RegisterAll(std::vector<bench::Ratio>* ratios) {
+  for (const PictureInfo& info : kPictures) {
+    const std::string name = info.name;
+    const WORD id = info.id;
+    // The ground is only ever drawn opaque.
+    const bool drawnKeyed = id != 2001;
+    if (drawnKeyed) {
+      benchmark::RegisterBenchmark(("TransparentBlt/" + name).c_str(),
+                                   [id](benchmark::State& s) { OurBlit(s, id, true); });
+      benchmark::RegisterBenchmark(("SDL_BlitSurface_ColorKey/" + name).c_str(),
+                                   [id](benchmark::State& s) { SdlBlit(s, id, true); });
+      benchmark::RegisterBenchmark(("Bitmap_Paint_Keyed/" + name).c_str(),
+                                   [id](benchmark::State& s) { BitmapPaint(s, id); });
+    }
+    benchmark::RegisterBenchmark(("BitBlt/" + name).c_str(),
+                                 [id](benchmark::State& s) { OurBlit(s, id, false); });
+    benchmark::RegisterBenchmark(("SDL_BlitSurface/" + name).c_str(),
+                                 [id](benchmark::State& s) { SdlBlit(s, id, false); });
+
+    SdlPicture probe(id);
+    const std::string label = name + " (" + FormatName(probe.bitsPerPixel()) + ", " +
+                              std::to_string(probe.width()) + "x" + std::to_string(probe.height()) + ")";
+    // SDL2 has no fast path for 5-5-5 with a key; ours must beat it clearly.
+    const double goal = !drawnKeyed ? 0 : probe.bitsPerPixel() == 16 ? 0.2 : 1.0;
+    if (drawnKeyed)
+      ratios->push_back(
+          {"colour key " + label, "TransparentBlt/" + name, "SDL_BlitSurface_ColorKey/" + name, goal});
+    ratios->push_back({"opaque     " + label, "BitBlt/" + name, "SDL_BlitSurface/" + name, 0});
+  }
+  benchmark::RegisterBenchmark("BitBlt/Frame32", BitBltFrame);
+  benchmark::RegisterBenchmark("memcpy/Frame32", MemcpyFrame);
+  benchmark::RegisterBenchmark("FillRect/Frame32", FillRectFrame);
+  benchmark::RegisterBenchmark("memset/Frame32", MemsetFrame);
+  benchmark::RegisterBenchmark("SetPixel/200Stars", SetPixelStars);
+  ratios->push_back({"BitBlt 32->32 1000x700 / memcpy", "BitBlt/Frame32", "memcpy/Frame32", 0});
+  ratios->push_back({"FillRect 1000x700 / memset", "FillRect/Frame32", "memset/Frame32", 0});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  headless::Reset();
+  std::vector<bench::Ratio> ratios;
+  RegisterAll(&ratios);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return bench::PrintRatios("Blits, ours / SDL2's (goal: at most the figure given)", reporter, ratios) ? 0
+                                                                                                       : 2;
+}

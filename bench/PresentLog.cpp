@@ -1,0 +1,32 @@
+// Loaded with LD_PRELOAD into the real game: notes the monotonic time of every
+// picture the SDL host shows, one line of nanoseconds each, in the file named
+// by VANTOREL_PRESENT_LOG. The game and its host are not changed or rebuilt.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+std::FILE* Log() {
+  static std::FILE* log = [] {
+    const char* path = std::getenv("VANTOREL_PRESENT_LOG");
+    return path && *path ? std::fopen(path, "w") : nullptr;
+  }();
+  return log;
+}
+
+}  // namespace
+
+extern "C" void SDL_RenderPresent(void* renderer) {
+  using Present = void (*)(void*);
+  static Present next = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+  if (next) next(renderer);
+  if (std::FILE* log = Log()) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(log, "%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fflush(log);
+  }
+}
