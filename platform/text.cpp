@@ -31,11 +31,15 @@ struct Pen {
 void DrawLine(const Pen& pen, const char* text, int length, long long x, long long y) {
   const long long width = LineWidth(text, length);
   if (pen.opaque) {
-    const gdi::Clip cell{static_cast<int>(std::max<long long>(x, pen.clip.left)),
-                         static_cast<int>(std::max<long long>(y, pen.clip.top)),
-                         static_cast<int>(std::min<long long>(x + width, pen.clip.right)),
-                         static_cast<int>(std::min<long long>(y + font::kLineHeight, pen.clip.bottom))};
-    gdi::FillNative(pen.view, cell, pen.paper);
+    // Compared before narrowing: a line far below the picture must not wrap into it.
+    const long long left = std::max<long long>(x, pen.clip.left), top = std::max<long long>(y, pen.clip.top);
+    const long long right = std::min<long long>(x + width, pen.clip.right);
+    const long long bottom = std::min<long long>(y + font::kLineHeight, pen.clip.bottom);
+    if (left < right && top < bottom)
+      gdi::FillNative(
+          pen.view,
+          {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)},
+          pen.paper);
   }
   for (int i = 0; i < length && x < pen.clip.right; ++i) {
     const font::Glyph& glyph = font::GlyphFor(text[i]);

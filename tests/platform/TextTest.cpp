@@ -190,6 +190,12 @@ TEST(DrawTextTest, Opaque_PaintsTheCellWhiteUnderTheTextColour) {
       const std::uint32_t expected = !inCell ? kBlack : ink.At(x - 10, y - 10) ? 0xFF0000 : kWhite;
       ASSERT_EQ(canvas.At(x, y), expected) << "at " << x << "," << y;
     }
+  // Lines far below the picture stay there, even unclipped.
+  canvas.Clear();
+  canvas.Draw("a\nb\nc", {0, INT_MAX - 20, 100, INT_MAX}, DT_NOCLIP);
+  for (int y = 0; y < Canvas::kHeight; ++y)
+    for (int x = 0; x < Canvas::kWidth; ++x) ASSERT_EQ(canvas.At(x, y), kBlack) << "at " << x << "," << y;
+
   EXPECT_EQ(SetBkMode(canvas.dc(), 7), 0);  // not a mode
   EXPECT_EQ(SetBkMode(canvas.dc(), TRANSPARENT), OPAQUE);
 }
