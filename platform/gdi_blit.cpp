@@ -70,12 +70,12 @@ inline std::uint32_t Load24(const std::uint8_t* p) {
   return p[0] | p[1] << 8 | static_cast<std::uint32_t>(p[2]) << 16;
 }
 
-// Kept out of line: the compiler honours __restrict on a function's own
-// parameters, and only with it does it vectorise these loops without
-// run-time overlap checks. One call per row costs nothing.
 // One row of n >= 1 source pixels to 0x00RRGGBB, a function per format. The
 // keyed forms leave the destination pixel as it was where the source equals
 // the key; they select rather than branch so that the loops vectorise.
+// They are kept out of line because the compiler honours __restrict on a
+// function's own parameters, and only with it vectorises these loops without
+// run-time overlap checks; one call per row costs nothing.
 [[gnu::noinline]] void Copy8(const std::uint8_t* __restrict s, const std::uint32_t* __restrict palette,
                              Pixel32* __restrict d, int n) {
   ForEachPixel(n, [=](int i) { d[i] = palette[s[i]]; });
