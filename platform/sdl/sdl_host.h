@@ -1,0 +1,24 @@
+// What the files of the SDL host share: bringing SDL up once and taking it
+// down at exit, and the pieces of one concern that another must reach.
+#pragma once
+
+#include <SDL.h>
+
+namespace sdlhost {
+
+// Starts the given SDL subsystems, setting the process-wide hints first. The
+// first successful start arranges for everything to be shut down at exit.
+bool StartSubsystems(Uint32 flags);
+
+// Opens the audio device on first use; after a failure it never tries again.
+bool AudioReady();
+
+// Shut-down steps, run at exit in this order before SDL itself quits.
+void ReleaseMusic();
+void CloseAudio();
+void CloseJoystick();
+
+// Shows the last presented picture again, for a window the system has exposed.
+void ShowLastPicture();
+
+}  // namespace sdlhost

@@ -1,0 +1,133 @@
+// The MIDI music: one file, played once from its first note, paused and
+// resumed where it stopped.
+//
+// fluidsynth, the decoder behind SDL2_mixer, cannot rewind a piece once it
+// has played: Mix_RewindMusic does nothing, and a halt followed by a new play
+// goes on from where it was. So every start from the first note plays a
+// freshly loaded copy of the file. Loading takes a noticeable moment (the
+// synthesizer parses its soundfont), so while one copy plays the next one is
+// loaded on a worker thread, and a restart costs nothing.
+#include <SDL_mixer.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/host.h"
+#include "platform/sdl/sdl_host.h"
+
+namespace {
+
+struct Music {
+  Mix_Music* music = nullptr;
+  std::string path;
+  bool atStart = false;  // loaded and not yet played
+  bool paused = false;
+  bool stopped = false;  // halted by MusicStop: the position is the first note
+};
+Music current;
+
+// The next copy, loaded by the worker; read only after the worker is joined.
+struct Spare {
+  std::thread loader;
+  Mix_Music* music = nullptr;
+};
+Spare spare;
+
+void StartLoadingSpare() {
+  if (spare.loader.joinable() || spare.music) return;
+  spare.loader = std::thread([path = current.path] { spare.music = Mix_LoadMUS(path.c_str()); });
+}
+
+Mix_Music* TakeSpare() {
+  if (spare.loader.joinable()) spare.loader.join();
+  Mix_Music* music = spare.music;
+  spare.music = nullptr;
+  return music;
+}
+
+// Replaces the played copy by a fresh one, at its first note.
+bool Rewind() {
+  Mix_Music* fresh = TakeSpare();
+  if (!fresh) fresh = Mix_LoadMUS(current.path.c_str());
+  if (!fresh) return false;
+  Mix_HaltMusic();
+  Mix_FreeMusic(current.music);
+  current.music = fresh;
+  current.atStart = true;
+  return true;
+}
+
+}  // namespace
+
+namespace sdlhost {
+
+void ReleaseMusic() {
+  if (Mix_Music* music = TakeSpare()) Mix_FreeMusic(music);
+  if (current.music) {
+    Mix_HaltMusic();
+    Mix_FreeMusic(current.music);
+  }
+  current = Music{};
+}
+
+}  // namespace sdlhost
+
+namespace host {
+
+bool MusicLoad(const char* path) {
+  sdlhost::ReleaseMusic();
+  if (!path || !sdlhost::AudioReady()) return false;
+  current.music = Mix_LoadMUS(path);
+  if (!current.music) return false;
+  current.path = path;
+  current.atStart = true;
+  return true;
+}
+
+bool MusicPlayFromStart() {
+  if (!current.music) return false;
+  if (!current.atStart && !Rewind()) return false;
+  Mix_HaltMusic();
+  // loops 0: once, then silence at the end.
+  if (Mix_PlayMusic(current.music, 0) != 0) return false;
+  // A halt does not undo an earlier pause of the mixer's music stream.
+  Mix_ResumeMusic();
+  current.atStart = false;
+  current.paused = false;
+  current.stopped = false;
+  StartLoadingSpare();
+  return true;
+}
+
+bool MusicPause() {
+  if (!current.music) return false;
+  if (Mix_PlayingMusic() && !current.paused) {
+    Mix_PauseMusic();
+    current.paused = true;
+  }
+  return true;
+}
+
+bool MusicResume() {
+  if (!current.music) return false;
+  if (current.paused) {
+    Mix_ResumeMusic();
+    current.paused = false;
+    return true;
+  }
+  // Stopped or never played: the position is the first note. A piece that
+  // played to its end stays there, silent.
+  if (current.atStart || current.stopped) return MusicPlayFromStart();
+  return true;
+}
+
+void MusicStop() {
+  if (!current.music) return;
+  Mix_HaltMusic();
+  current.paused = false;
+  current.stopped = true;
+}
+
+void MusicFree() { sdlhost::ReleaseMusic(); }
+
+}  // namespace host
