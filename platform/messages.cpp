@@ -119,12 +119,11 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
   }
   // WM_PAINT is never queued: it comes while a shown window has something to
   // repaint, until the window is validated, whether or not it is "removed".
-  if (user::InRange(WM_PAINT, filterMin, filterMax)) {
-    for (const auto& candidate : user::AllWindows()) {
-      if (candidate->visible && candidate->invalid && user::WindowMatches(candidate->handle, window)) {
-        *msg = user::MakeMessage(candidate->handle, WM_PAINT, 0, 0);
-        return TRUE;
-      }
+  const bool threadMessagesOnly = window == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
+  if (!threadMessagesOnly && user::InRange(WM_PAINT, filterMin, filterMax)) {
+    if (std::shared_ptr<user::Window> invalid = user::WindowToPaint(window)) {
+      *msg = user::MakeMessage(invalid->handle, WM_PAINT, 0, 0);
+      return TRUE;
     }
   }
   host::Idle();

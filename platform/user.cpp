@@ -96,6 +96,13 @@ std::vector<std::shared_ptr<Window>> AllWindows() {
   return all;
 }
 
+std::shared_ptr<Window> WindowToPaint(HWND filter) {
+  for (const auto& [id, window] : Current().windows.All()) {
+    if (window->visible && window->invalid && (!filter || filter == window->handle)) return window;
+  }
+  return nullptr;
+}
+
 std::shared_ptr<Window> HostWindow() { return Current().hostWindow.lock(); }
 
 LRESULT CallProcedure(std::shared_ptr<Window> window, UINT message, WPARAM wParam, LPARAM lParam) {

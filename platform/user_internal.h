@@ -28,6 +28,9 @@ struct Window {
 std::shared_ptr<Window> FindWindow(HWND handle);
 // Every live window, oldest first.
 std::vector<std::shared_ptr<Window>> AllWindows();
+// The oldest shown window with something to repaint that the filter of
+// PeekMessageA lets through (null: any window); null when there is none.
+std::shared_ptr<Window> WindowToPaint(HWND filter);
 // The window shown by the host, null when none is.
 std::shared_ptr<Window> HostWindow();
 
