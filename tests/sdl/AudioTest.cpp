@@ -1,0 +1,314 @@
+// Sound effects and music of the SDL host, heard through SDL's disk audio
+// driver: every sample the mixer produces lands in a file, which the tests
+// read back. The stream's offset when a request is made marks where its
+// effect must begin.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace {
+
+// What the host opens: 44100 Hz, 16-bit, stereo.
+constexpr double kBytesPerSecond = 44100.0 * 4;
+
+std::size_t Bytes(double seconds) {
+  return static_cast<std::size_t>(seconds * kBytesPerSecond) & ~std::size_t{3};
+}
+
+// The audio stream as written so far by the disk driver.
+class Stream {
+ public:
+  static bool Available() {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    return driver && std::strcmp(driver, "disk") == 0 && std::getenv("SDL_DISKAUDIOFILE");
+  }
+  static std::string Path() { return std::getenv("SDL_DISKAUDIOFILE"); }
+
+  // Bytes written so far; the position in the stream of "now".
+  static std::size_t Offset() {
+    std::error_code error;
+    auto size = std::filesystem::file_size(Path(), error);
+    return error ? 0 : static_cast<std::size_t>(size);
+  }
+
+  // Root mean square of the samples in [from, to), on the scale 0..32768.
+  static double Loudness(std::size_t from, std::size_t to) {
+    std::ifstream file(Path(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    to = std::min(to, bytes.size()) & ~std::size_t{1};
+    from &= ~std::size_t{1};
+    if (from >= to) return -1;  // nothing there yet: neither loud nor silent
+    double sum = 0;
+    for (std::size_t i = from; i < to; i += 2) {
+      std::int16_t sample;
+      std::memcpy(&sample, &bytes[i], 2);
+      sum += static_cast<double>(sample) * sample;
+    }
+    return std::sqrt(sum / static_cast<double>((to - from) / 2));
+  }
+
+  // Waits until the stream has grown by this much playing time. Waiting on
+  // the stream rather than the clock keeps the tests right on a busy machine.
+  static void Advance(double seconds) {
+    if (!Available()) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      return;
+    }
+    const std::size_t target = Offset() + Bytes(seconds);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(10 * seconds + 10);
+    while (Offset() < target && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+};
+
+// The chord and the tones reach 15000 and more; a note's reverberation fades
+// below 300 within half a second; a halted or paused stream is 0.
+constexpr double kLoud = 2000;
+constexpr double kSilent = 300;
+
+void ExpectLoud(std::size_t from, std::size_t to, const char* what) {
+  EXPECT_GT(Stream::Loudness(from, to), kLoud) << what;
+}
+void ExpectSilent(std::size_t from, std::size_t to, const char* what) {
+  double loudness = Stream::Loudness(from, to);
+  EXPECT_GE(loudness, 0) << what << ": the stream has not reached this point";
+  EXPECT_LT(loudness, kSilent) << what;
+}
+
+// A RIFF WAVE image: 22050 Hz mono 16-bit, a sine tone of the given length.
+std::vector<BYTE> SineWave(double seconds, double hertz) {
+  const std::uint32_t rate = 22050;
+  const auto count = static_cast<std::uint32_t>(seconds * rate);
+  std::vector<BYTE> image;
+  auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) image.push_back(static_cast<BYTE>(v >> (8 * i)));
+  };
+  auto put16 = [&](std::uint16_t v) {
+    image.push_back(static_cast<BYTE>(v));
+    image.push_back(static_cast<BYTE>(v >> 8));
+  };
+  auto tag = [&](const char* fourCc) {
+    for (int i = 0; i < 4; ++i) image.push_back(static_cast<BYTE>(fourCc[i]));
+  };
+  tag("RIFF");
+  put32(36 + count * 2);
+  tag("WAVE");
+  tag("fmt ");
+  put32(16);
+  put16(1);  // PCM
+  put16(1);
+  put32(rate);
+  put32(rate * 2);
+  put16(2);
+  put16(16);
+  tag("data");
+  put32(count * 2);
+  for (std::uint32_t i = 0; i < count; ++i)
+    put16(
+        static_cast<std::uint16_t>(static_cast<std::int16_t>(16000 * std::sin(2 * M_PI * hertz * i / rate))));
+  return image;
+}
+
+DWORD Milliseconds(double seconds) { return static_cast<DWORD>(seconds * 1000); }
+
+// A standard MIDI file: a loud chord for the first second, then two seconds
+// of silence before the piece ends.
+std::string WriteLoudThenSilentMidi() {
+  const std::vector<BYTE> track = {
+      0x00, 0xC0, 80,                                                          // square lead: no slow decay
+      0x00, 0x90, 60,   127, 0x00, 0x90, 64,   127, 0x00, 0x90, 67,   127,     // chord on at 0 s
+      0x87, 0x40, 0x80, 60,  0,    0x00, 0x80, 64,  0,    0x00, 0x80, 67,  0,  // off at 960 ticks = 1 s
+      0x8F, 0x00, 0xB0, 7,   100,                                              // a silent event at 3 s
+      0x00, 0xFF, 0x2F, 0x00};                                                 // end of track
+  std::vector<BYTE> file = {'M', 'T', 'h', 'd', 0,    0,    0, 6,
+                            0,   0,   0,   1,   0x01, 0xE0,  // 480 per quarter
+                            'M', 'T', 'r', 'k', 0,    0,    0, static_cast<BYTE>(track.size())};
+  file.insert(file.end(), track.begin(), track.end());
+  std::string path = (std::filesystem::temp_directory_path() / "vantorel-sdl-audio-test.mid").string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  return path;
+}
+
+// The stream file of an earlier run would make the first offsets lie; the
+// driver makes a new one when the device opens on first use.
+class FreshStream : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (Stream::Available()) std::filesystem::remove(Stream::Path());
+  }
+};
+[[maybe_unused]] const auto* const freshStream = ::testing::AddGlobalTestEnvironment(new FreshStream);
+
+class DiskAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Stream::Available()) GTEST_SKIP() << "needs SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE";
+  }
+};
+
+TEST_F(DiskAudio, WaveImage_IsHeardForItsLengthThenEnds) {
+  static const std::vector<BYTE> tone = SineWave(0.4, 440);
+  std::size_t start = Stream::Offset();
+  ASSERT_TRUE(host::PlayWave(tone.data(), tone.size(), Milliseconds(0.4)));
+  EXPECT_TRUE(host::WavePlaying());
+  Stream::Advance(0.8);
+  EXPECT_FALSE(host::WavePlaying());
+  ExpectLoud(start + Bytes(0.1), start + Bytes(0.3), "during the tone");
+  ExpectSilent(Stream::Offset() - Bytes(0.2), Stream::Offset(), "after the tone");
+}
+
+TEST_F(DiskAudio, WaveImage_NewSoundCutsOffTheOneThatPlays) {
+  static const std::vector<BYTE> longTone = SineWave(1.5, 440);
+  static const std::vector<BYTE> shortTone = SineWave(0.1, 880);
+  ASSERT_TRUE(host::PlayWave(longTone.data(), longTone.size(), Milliseconds(1.5)));
+  Stream::Advance(0.2);
+  ASSERT_TRUE(host::PlayWave(shortTone.data(), shortTone.size(), Milliseconds(0.1)));
+  Stream::Advance(0.6);
+  // The long tone would still sound here had it not been cut off.
+  EXPECT_FALSE(host::WavePlaying());
+  ExpectSilent(Stream::Offset() - Bytes(0.3), Stream::Offset(), "after the short tone");
+}
+
+TEST_F(DiskAudio, WaveImage_MalformedImagesAreRefusedQuietly) {
+  static const std::vector<BYTE> good = SineWave(0.1, 440);
+  static const std::vector<BYTE> truncatedHeader(good.begin(), good.begin() + 20);
+  static const std::vector<BYTE> badFormat = [] {
+    std::vector<BYTE> image = SineWave(0.1, 440);
+    image[20] = 0x7F;  // no such sample format
+    return image;
+  }();
+  static const std::vector<BYTE> noise(64, 0xAB);
+  for (const std::vector<BYTE>* image : {&truncatedHeader, &badFormat, &noise}) {
+    EXPECT_FALSE(host::PlayWave(image->data(), image->size(), 100));
+    EXPECT_FALSE(host::PlayWave(image->data(), image->size(), 100)) << "a second try fails as the first";
+  }
+  EXPECT_FALSE(host::PlayWave(nullptr, 10, 100));
+  EXPECT_FALSE(host::PlayWave(good.data(), 0, 100));
+}
+
+class DiskMusic : public DiskAudio {
+ protected:
+  void SetUp() override {
+    DiskAudio::SetUp();
+    if (IsSkipped()) return;
+    path = WriteLoudThenSilentMidi();
+    ASSERT_TRUE(host::MusicLoad(path.c_str())) << "no soundfont, or the MIDI decoder failed";
+  }
+  void TearDown() override {
+    host::MusicFree();
+    if (!path.empty()) std::filesystem::remove(path);
+  }
+  std::string path;
+};
+
+// Offsets are taken when a request has returned: its effect shows from the
+// next buffer the mixer fills, well within the 0.15 s margins below.
+
+TEST_F(DiskMusic, PlayFromStart_PlaysTheFirstNoteAgainAfterTheMusicHasMovedOn) {
+  ASSERT_TRUE(host::MusicPlayFromStart());
+  std::size_t first = Stream::Offset();
+  Stream::Advance(2.0);  // into the silent part
+  ASSERT_TRUE(host::MusicPlayFromStart());
+  std::size_t second = Stream::Offset();
+  Stream::Advance(0.8);
+  ExpectLoud(first + Bytes(0.15), first + Bytes(0.8), "first play, first second");
+  ExpectSilent(second - Bytes(0.4), second, "first play, after the chord");
+  ExpectLoud(second + Bytes(0.15), second + Bytes(0.6), "second play, from the first note");
+}
+
+TEST_F(DiskMusic, Pause_SilencesAndResume_GoesOnWhereItStopped) {
+  ASSERT_TRUE(host::MusicPlayFromStart());
+  Stream::Advance(0.6);
+  ASSERT_TRUE(host::MusicPause());
+  std::size_t paused = Stream::Offset();
+  Stream::Advance(0.8);
+  ASSERT_TRUE(host::MusicResume());
+  std::size_t resumed = Stream::Offset();
+  Stream::Advance(1.3);
+  ExpectSilent(paused + Bytes(0.15), resumed, "while paused");
+  ExpectLoud(resumed + Bytes(0.1), resumed + Bytes(0.25), "resumed within the chord");
+  // About 0.4 s of the chord were left; a restart would sound for a full second.
+  ExpectSilent(resumed + Bytes(0.8), resumed + Bytes(1.0), "after the rest of the chord");
+}
+
+TEST_F(DiskMusic, Stop_SilencesAndResumeThenStartsFromTheFirstNote) {
+  ASSERT_TRUE(host::MusicPlayFromStart());
+  Stream::Advance(0.5);  // within the chord
+  host::MusicStop();
+  std::size_t stopped = Stream::Offset();
+  Stream::Advance(0.5);
+  ASSERT_TRUE(host::MusicResume());
+  std::size_t restarted = Stream::Offset();
+  Stream::Advance(1.3);
+  ExpectSilent(stopped + Bytes(0.15), restarted, "stopped");
+  // From the first note the chord sounds a full second; from where it
+  // stopped it would end after half of one.
+  ExpectLoud(restarted + Bytes(0.7), restarted + Bytes(0.9), "played again from the first note");
+}
+
+TEST_F(DiskMusic, PlaysOnceAndStaysSilentAtTheEnd) {
+  ASSERT_TRUE(host::MusicPlayFromStart());
+  std::size_t start = Stream::Offset();
+  Stream::Advance(3.8);  // the piece lasts 3 s
+  ExpectSilent(start + Bytes(3.2), start + Bytes(3.7), "no second pass");
+  EXPECT_TRUE(host::MusicResume()) << "resuming a finished piece leaves it at its end";
+  std::size_t resumed = Stream::Offset();
+  Stream::Advance(0.5);
+  ExpectSilent(resumed, resumed + Bytes(0.5), "still at the end");
+}
+
+TEST(Music, LoadFailsForAMissingFileAndLeavesNothingToPlay) {
+  EXPECT_FALSE(host::MusicLoad("/nonexistent/Music.mid"));
+  EXPECT_FALSE(host::MusicPlayFromStart());
+  EXPECT_FALSE(host::MusicPause());
+  EXPECT_FALSE(host::MusicResume());
+  host::MusicStop();
+  host::MusicFree();
+  EXPECT_FALSE(host::MusicLoad(nullptr));
+}
+
+// The layer checks the header before loading; what passes that check may
+// still end early. The decoder must neither crash nor hang on it.
+TEST(Music, TruncatedMidiPlaysSafely) {
+  std::string path = (std::filesystem::temp_directory_path() / "vantorel-sdl-truncated.mid").string();
+  static const char bytes[] = "MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\1\0\0\x90\x3C";
+  std::ofstream(path, std::ios::binary).write(bytes, sizeof bytes - 1);
+  if (host::MusicLoad(path.c_str())) {
+    host::MusicPlayFromStart();
+    Stream::Advance(0.2);
+    host::MusicPlayFromStart();
+    Stream::Advance(0.2);
+  }
+  host::MusicFree();
+  std::filesystem::remove(path);
+}
+
+// Run on its own with SDL_AUDIODRIVER naming a driver that does not exist.
+TEST(NoAudioDevice, EverythingFailsQuietly) {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  if (!driver || std::strcmp(driver, "nosuchdriver") != 0)
+    GTEST_SKIP() << "needs SDL_AUDIODRIVER=nosuchdriver";
+  static const std::vector<BYTE> tone = SineWave(0.1, 440);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_FALSE(host::PlayWave(tone.data(), tone.size(), 100));
+    EXPECT_FALSE(host::WavePlaying());
+  }
+  std::string midi = WriteLoudThenSilentMidi();
+  EXPECT_FALSE(host::MusicLoad(midi.c_str()));
+  EXPECT_FALSE(host::MusicPlayFromStart());
+  std::filesystem::remove(midi);
+}
+
+}  // namespace
