@@ -248,6 +248,12 @@ void FillNative(const PixelView& view, const Clip& area, std::uint32_t native) {
     std::uint8_t* row = view.Row(y);
     switch (view.bitsPerPixel) {
       case 32: {
+        // Black, the star field's ground and so most of every frame, is all zero bytes.
+        if (native == 0) {
+          std::memset(row + 4 * static_cast<std::ptrdiff_t>(area.left), 0,
+                      4 * static_cast<std::size_t>(count));
+          break;
+        }
         Pixel32* __restrict p = reinterpret_cast<Pixel32*>(row) + area.left;
         ForEachPixel(count, [=](int i) { p[i] = native; });
         break;

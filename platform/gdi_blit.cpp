@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi_objects.h"
+#include "platform/gdi_rows.h"
 #include "platform/win32.h"
 
 namespace gdi {
@@ -72,33 +73,49 @@ inline std::uint32_t Load24(const std::uint8_t* p) {
 
 // One row of n >= 1 source pixels to 0x00RRGGBB, a function per format. The
 // keyed forms leave the destination pixel as it was where the source equals
-// the key; they select rather than branch so that the loops vectorise.
+// the key. The bulk of a row goes through the block-at-a-time forms of
+// gdi_rows.h; the loops here finish it, and select rather than branch so
+// that they vectorise where the compiler can.
 // They are kept out of line because the compiler honours __restrict on a
 // function's own parameters, and only with it vectorises these loops without
 // run-time overlap checks; one call per row costs nothing.
 [[gnu::noinline]] void Copy8(const std::uint8_t* __restrict s, const std::uint32_t* __restrict palette,
                              Pixel32* __restrict d, int n) {
+  const int done = CopyRow8Wide(s, palette, d, n);
+  s += done, d += done, n -= done;
   ForEachPixel(n, [=](int i) { d[i] = palette[s[i]]; });
 }
 [[gnu::noinline]] void Keyed8(const std::uint8_t* __restrict s, const std::uint32_t* __restrict palette,
                               std::uint32_t key, Pixel32* __restrict d, int n) {
+  const int done = KeyedRow8Wide(s, palette, key, d, n);
+  s += done, d += done, n -= done;
   ForEachPixel(n, [=](int i) { d[i] = s[i] != key ? palette[s[i]] : d[i]; });
 }
 [[gnu::noinline]] void Copy16(const Pixel16* __restrict s, Pixel32* __restrict d, int n) {
+  const int done = CopyRow16Wide(s, d, n);
+  s += done, d += done, n -= done;
   ForEachPixel(n, [=](int i) { d[i] = Expand555(s[i]); });
 }
 [[gnu::noinline]] void Keyed16(const Pixel16* __restrict s, std::uint32_t key, Pixel32* __restrict d, int n) {
+  const int done = KeyedRow16Wide(s, key, d, n);
+  s += done, d += done, n -= done;
   ForEachPixel(n, [=](int i) {
     const std::uint32_t v = s[i] & 0x7FFFu;
     d[i] = v != key ? Expand555(v) : d[i];
   });
 }
 [[gnu::noinline]] void Copy24(const std::uint8_t* __restrict s, Pixel32* __restrict d, int n) {
+  const int done = CopyRow24Wide(s, d, n);
+  s += 3 * done, d += done, n -= done;
+  if (n == 0) return;
   ForEachPixel(n - 1, [=](int i) { d[i] = Load24Wide(s + 3 * i); });
   d[n - 1] = Load24(s + 3 * (n - 1));
 }
 [[gnu::noinline]] void Keyed24(const std::uint8_t* __restrict s, std::uint32_t key, Pixel32* __restrict d,
                                int n) {
+  const int done = KeyedRow24Wide(s, key, d, n);
+  s += 3 * done, d += done, n -= done;
+  if (n == 0) return;
   ForEachPixel(n - 1, [=](int i) {
     const std::uint32_t v = Load24Wide(s + 3 * i);
     d[i] = v != key ? v : d[i];
