@@ -148,9 +148,9 @@ void FloorFrame(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("Frame/Attract", AttractFrame);
-  benchmark::RegisterBenchmark("Frame/BusyPlay", BusyFrame);
-  benchmark::RegisterBenchmark("Floor/memset+memcpy", FloorFrame);
+  bench::Fastest(benchmark::RegisterBenchmark("Frame/Attract", AttractFrame));
+  bench::Fastest(benchmark::RegisterBenchmark("Frame/BusyPlay", BusyFrame));
+  bench::Fastest(benchmark::RegisterBenchmark("Floor/memset+memcpy", FloorFrame));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::RecordingReporter reporter;

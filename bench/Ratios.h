@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -23,9 +24,12 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      // Single repetitions, or the "min" statistic of Fastest() when only
+      // aggregates are reported.
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") continue;
       const double ns = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-      auto [slot, added] = nanoseconds_.emplace(run.benchmark_name(), ns);
+      auto [slot, added] = nanoseconds_.emplace(run.run_name.str(), ns);
       if (!added && ns < slot->second) slot->second = ns;
     }
     ConsoleReporter::ReportRuns(runs);
@@ -39,6 +43,13 @@ class RecordingReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> nanoseconds_;
 };
+
+// Adds the fastest repetition to the statistics a benchmark reports.
+inline benchmark::internal::Benchmark* Fastest(benchmark::internal::Benchmark* benchmark) {
+  return benchmark->ComputeStatistics("min", [](const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+  });
+}
 
 struct Ratio {
   std::string label;

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Runs the real game on a private Xvfb display and measures, over a stretch of
+# attract mode and then of play:
+#   - the processor time the game's process used, as a share of one core
+#     (utime + stime from /proc/<pid>/stat before and after);
+#   - the intervals between the pictures it showed, from the monotonic time of
+#     each SDL_RenderPresent, logged by bench/PresentLog.cpp through LD_PRELOAD
+#     so the game itself runs unchanged.
+#
+# Usage: tools/measure_cpu.sh [build directory]   (default: build-bench)
+# The build directory must hold game/vantorel and bench/libpresent_log.so.
+# VANTOREL_MEASURE_SECONDS sets the length of each stretch (default 10).
+# Exits 0 with a message when Xvfb or xdotool is missing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build-bench}" && pwd)
+seconds=${VANTOREL_MEASURE_SECONDS:-10}
+game=$build/game/vantorel
+preload=$build/bench/libpresent_log.so
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "Real-window measurement skipped: $tool is not installed."
+    exit 0
+  fi
+done
+for file in "$game" "$preload"; do
+  [[ -e $file ]] || { echo "$file is missing; build the vantorel and present_log targets first." >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+cleanup() {
+  [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number nobody uses.
+display=""
+for n in $(seq 91 140); do
+  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
+done
+[[ -n $display ]] || { echo "No free X display number." >&2; exit 1; }
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
+export DISPLAY=":$display"
+
+# The game runs in a folder of its own: its music beside it, its high scores written there.
+cp "$root/resources/Music.mid" "$work/" 2>/dev/null || true
+log=$work/presents.log
+(cd "$work" && SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} VANTOREL_PRESENT_LOG="$log" LD_PRELOAD="$preload" \
+  exec "$game" >"$work/game.out" 2>&1) &
+game_pid=$!
+
+window=$(timeout 20 xdotool search --sync --name '^Vantorel$' | head -n 1) || true
+[[ -n $window ]] || { echo "The game's window did not appear." >&2; cat "$work/game.out" >&2; exit 1; }
+# No window manager: giving the window the input focus is what activates the game.
+xdotool windowfocus --sync "$window"
+sleep 1
+
+ticks_per_second=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$game_pid/stat"; }
+presents() { [[ -e $log ]] && wc -l <"$log" || echo 0; }
+
+# measure <label>: one stretch of $seconds seconds.
+measure() {
+  local label=$1 ticks0 ticks1 first last
+  first=$(presents)
+  ticks0=$(cpu_ticks)
+  sleep "$seconds"
+  ticks1=$(cpu_ticks)
+  last=$(presents)
+  awk -v label="$label" -v seconds="$seconds" -v ticks=$((ticks1 - ticks0)) -v hz="$ticks_per_second" \
+      -v first="$first" -v last="$last" '
+    NR > first && NR <= last {
+      t = $1 / 1e6
+      if (n > 0) {
+        d = t - previous
+        sum += d; sumSquares += d * d
+        if (d > longest) longest = d
+        if (d > 50) late++
+      }
+      previous = t; n++
+    }
+    END {
+      cpu = 100 * ticks / hz / seconds
+      printf "%-8s CPU %5.1f%% of one core (goal < 10%%: %s)\n", label, cpu, cpu < 10 ? "met" : "MISSED"
+      if (n < 2) { printf "         no pictures shown\n"; exit }
+      mean = sum / (n - 1)
+      spread = sqrt(sumSquares / (n - 1) - mean * mean)
+      fps = 1000 / mean
+      printf "         %d pictures, %.2f a second; interval mean %.2f ms, sd %.2f ms, longest %.1f ms, %d over 50 ms\n",
+             n, fps, mean, spread, longest, late
+      printf "         goal 30 +- 0.5 a second: %s; no interval over 50 ms: %s\n",
+             (fps >= 29.5 && fps <= 30.5) ? "met" : "MISSED", late == 0 ? "met" : "MISSED"
+    }' "$log"
+}
+
+echo "Real window on Xvfb :$display, ${seconds} s each (game: $game)"
+measure attract
+# Held for a few frames: the game polls the key once a frame.
+xdotool keydown Return
+sleep 0.2
+xdotool keyup Return
+sleep 1
+measure play
