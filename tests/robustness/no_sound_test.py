@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""The real program on a machine without a usable sound device.
+
+SDL_AUDIODRIVER names the driver: "dummy" (a device that plays nothing) or a
+driver that does not exist, so no device opens at all. Either way the game
+must show its title screen, start a round with Enter, fire, and end normally
+on SIGTERM with its table saved.
+
+    no_sound_test.py <vantorel> <Music.mid> <driver>
+"""
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import xsession as xs  # noqa: E402
+
+TABLE = b"0050000400003000020000010"
+
+
+def main():
+    program, music, driver = sys.argv[1:4]
+    bitmaps = os.path.join(os.path.dirname(os.path.abspath(music)), "bitmaps")
+    try:
+        xs.require_tools()
+    except xs.Failure as failure:
+        print(f"FAIL: {failure}")
+        return 1
+
+    work = tempfile.mkdtemp(prefix="vantorel-nosound-")
+    shutil.copy(music, os.path.join(work, "Music.mid"))
+    with open(os.path.join(work, "HiScores.dat"), "wb") as f:
+        f.write(TABLE)
+    server = xs.XServer(work)
+    game = None
+    try:
+        game = xs.Game(server, program, work, {"SDL_AUDIODRIVER": driver})
+        game.find_window()
+        game.focus()
+        geometry = game.geometry()
+        panel = xs.opaque_pixels(xs.read_bmp(os.path.join(bitmaps, "TitlePanel.bmp")), step=3)
+        ship = xs.opaque_pixels(xs.read_bmp(os.path.join(bitmaps, "Ship.bmp")))
+        xs.poll("the title screen", 15,
+                lambda: xs.match(xs.Screenshot(server, geometry), panel, 182, 60) >= 0.97)
+
+        game.key("keydown", "Return")
+        game.key("keyup", "Return")
+        xs.poll("a round with the ship at (460, 625)", 25,
+                lambda: xs.match(xs.Screenshot(server, geometry), ship, 460, 625) >= 0.9)
+        # Shots ask for a sound each; with no device they must simply fly.
+        game.key("keydown", "space")
+        xs.poll("the game still running while firing", 2, lambda: game.process.poll() is None)
+        game.key("keyup", "space")
+
+        code = game.stop()
+        if code != 0:
+            raise xs.Failure(f"exit code {code} after SIGTERM")
+        with open(os.path.join(work, "HiScores.dat"), "rb") as f:
+            stored = f.read()
+        if stored != TABLE:
+            raise xs.Failure(f"HiScores.dat holds {stored!r}, expected {TABLE!r}")
+        print(f"PASS with SDL_AUDIODRIVER={driver}")
+        return 0
+    except xs.Failure as failure:
+        print(f"FAIL with SDL_AUDIODRIVER={driver}: {failure}")
+        if game:
+            game.kill()
+            print(game.output())
+        return 1
+    finally:
+        if game:
+            game.kill()
+        server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
