@@ -2,6 +2,7 @@
 // single pixels, fills and the DC's text settings.
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -244,16 +245,22 @@ std::uint32_t NativeColor(const PixelView& view, COLORREF color) {
 void FillNative(const PixelView& view, const Clip& area, std::uint32_t native) {
   if (area.Empty()) return;
   const int count = area.right - area.left;
+  // Black, the star field's ground and so most of every frame, is all zero
+  // bytes; whole rows of a picture without row padding are one block.
+  if (view.bitsPerPixel == 32 && native == 0) {
+    const std::size_t rowBytes = 4 * static_cast<std::size_t>(count);
+    const auto rows = static_cast<std::size_t>(area.bottom - area.top);
+    if (count == view.width && static_cast<std::size_t>(std::abs(view.stride)) == rowBytes) {
+      std::memset(view.Row(view.stride > 0 ? area.top : area.bottom - 1), 0, rowBytes * rows);
+    } else {
+      for (int y = area.top; y < area.bottom; ++y) std::memset(view.Row(y) + 4 * area.left, 0, rowBytes);
+    }
+    return;
+  }
   for (int y = area.top; y < area.bottom; ++y) {
     std::uint8_t* row = view.Row(y);
     switch (view.bitsPerPixel) {
       case 32: {
-        // Black, the star field's ground and so most of every frame, is all zero bytes.
-        if (native == 0) {
-          std::memset(row + 4 * static_cast<std::ptrdiff_t>(area.left), 0,
-                      4 * static_cast<std::size_t>(count));
-          break;
-        }
         Pixel32* __restrict p = reinterpret_cast<Pixel32*>(row) + area.left;
         ForEachPixel(count, [=](int i) { p[i] = native; });
         break;

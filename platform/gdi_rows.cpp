@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace gdi {
 
@@ -71,6 +74,86 @@ inline __m128i Load4x24(const std::uint8_t* s) {
   return _mm_and_si128(_mm_unpacklo_epi64(first, second), _mm_set1_epi32(0xFFFFFF));
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+// The title panel's rows, the widest conversion of every attract frame, go
+// sixteen pixels at a time where the processor has AVX2 (asked once). The
+// same steps as the SSE2 forms, on registers twice as wide.
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+[[gnu::target("avx2")]] inline __m256i Widen5Avx2(__m256i c) {
+  return _mm256_or_si256(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2));
+}
+
+// Sixteen 5-5-5 pixels (top bit clear) as two registers of eight 0x00RRGGBB, in order.
+[[gnu::target("avx2")]] inline void Expand16x555(__m256i v, __m256i* low, __m256i* high) {
+  const __m256i five = _mm256_set1_epi16(0x1F);
+  const __m256i blue = Widen5Avx2(_mm256_and_si256(v, five));
+  const __m256i green = Widen5Avx2(_mm256_and_si256(_mm256_srli_epi16(v, 5), five));
+  const __m256i red = Widen5Avx2(_mm256_srli_epi16(v, 10));
+  const __m256i greenBlue = _mm256_or_si256(_mm256_slli_epi16(green, 8), blue);
+  // Unpacking works within each 128-bit half; the halves are put back in order.
+  const __m256i a = _mm256_unpacklo_epi16(greenBlue, red);  // pixels 0-3, 8-11
+  const __m256i b = _mm256_unpackhi_epi16(greenBlue, red);  // pixels 4-7, 12-15
+  *low = _mm256_permute2x128_si256(a, b, 0x20);
+  *high = _mm256_permute2x128_si256(a, b, 0x31);
+}
+
+[[gnu::target("avx2")]] int CopyRow16Avx2(const Pixel16* s, Pixel32* d, int n) {
+  const __m256i fifteenBits = _mm256_set1_epi16(0x7FFF);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256i low, high;
+    Expand16x555(_mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), fifteenBits),
+                 &low, &high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 8), high);
+  }
+  return i;
+}
+
+[[gnu::target("avx2")]] inline void StoreKeyedAvx2(Pixel32* d, __m256i pixels, __m256i keep) {
+  const int mask = _mm256_movemask_epi8(keep);
+  if (mask == -1) return;
+  __m256i* target = reinterpret_cast<__m256i*>(d);
+  _mm256_storeu_si256(target,
+                      mask == 0 ? pixels : _mm256_blendv_epi8(pixels, _mm256_loadu_si256(target), keep));
+}
+
+[[gnu::target("avx2")]] int KeyedRow16Avx2(const Pixel16* s, std::uint32_t key, Pixel32* d, int n) {
+  const __m256i fifteenBits = _mm256_set1_epi16(0x7FFF);
+  const __m256i keys = _mm256_set1_epi16(static_cast<short>(key));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i v =
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), fifteenBits);
+    const __m256i isKey = _mm256_cmpeq_epi16(v, keys);
+    const int keyMask = _mm256_movemask_epi8(isKey);
+    if (keyMask == -1) continue;
+    __m256i low, high;
+    Expand16x555(v, &low, &high);
+    if (keyMask == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), low);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 8), high);
+      continue;
+    }
+    // The key lanes widened to 32 bits in the same order as the pixels.
+    const __m256i keyLow = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(isKey));
+    const __m256i keyHigh = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(isKey, 1));
+    StoreKeyedAvx2(d + i, low, keyLow);
+    StoreKeyedAvx2(d + i + 8, high, keyHigh);
+  }
+  return i;
+}
+#else
+bool HasAvx2() { return false; }
+int CopyRow16Avx2(const Pixel16*, Pixel32*, int) { return 0; }
+int KeyedRow16Avx2(const Pixel16*, std::uint32_t, Pixel32*, int) { return 0; }
+#endif
+
 }  // namespace
 
 int KeyedRow8Wide(const std::uint8_t* s, const std::uint32_t* palette, std::uint32_t key, Pixel32* d, int n) {
@@ -91,7 +174,7 @@ int KeyedRow8Wide(const std::uint8_t* s, const std::uint32_t* palette, std::uint
 
 int CopyRow16Wide(const Pixel16* s, Pixel32* d, int n) {
   const __m128i fifteenBits = _mm_set1_epi16(0x7FFF);
-  int i = 0;
+  int i = HasAvx2() ? CopyRow16Avx2(s, d, n) : 0;
   for (; i + 8 <= n; i += 8) {
     __m128i low, high;
     Expand8x555(_mm_and_si128(Load128(s + i), fifteenBits), &low, &high);
@@ -104,7 +187,7 @@ int CopyRow16Wide(const Pixel16* s, Pixel32* d, int n) {
 int KeyedRow16Wide(const Pixel16* s, std::uint32_t key, Pixel32* d, int n) {
   const __m128i fifteenBits = _mm_set1_epi16(0x7FFF);
   const __m128i keys = _mm_set1_epi16(static_cast<short>(key));
-  int i = 0;
+  int i = HasAvx2() ? KeyedRow16Avx2(s, key, d, n) : 0;
   for (; i + 8 <= n; i += 8) {
     const __m128i v = _mm_and_si128(Load128(s + i), fifteenBits);
     const __m128i isKey = _mm_cmpeq_epi16(v, keys);

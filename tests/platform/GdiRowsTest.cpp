@@ -23,16 +23,17 @@ RGBQUAD Quad(int r, int g, int b) {
   return {static_cast<BYTE>(b), static_cast<BYTE>(g), static_cast<BYTE>(r), 0};
 }
 
-// A bottom-up DIB section in its own memory DC; rows addressed top first.
+// A DIB section in its own memory DC; rows addressed top first whichever way they lie.
 class Picture {
  public:
-  Picture(int width, int height, int bitsPerPixel, const std::vector<RGBQUAD>& colors = {})
-      : width_(width), height_(height), bytesPerPixel_(bitsPerPixel / 8) {
+  Picture(int width, int height, int bitsPerPixel, const std::vector<RGBQUAD>& colors = {},
+          bool topDown = false)
+      : width_(width), height_(height), bytesPerPixel_(bitsPerPixel / 8), topDown_(topDown) {
     std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + colors.size() * sizeof(RGBQUAD));
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;
     header.biWidth = width;
-    header.biHeight = height;
+    header.biHeight = topDown ? -height : height;
     header.biPlanes = 1;
     header.biBitCount = static_cast<WORD>(bitsPerPixel);
     header.biCompression = BI_RGB;
@@ -66,11 +67,13 @@ class Picture {
  private:
   std::uint8_t* At(int x, int y) const {
     const std::size_t rowBytes = static_cast<std::size_t>((width_ * bytesPerPixel_ * 8 + 31) / 32 * 4);
-    return static_cast<std::uint8_t*>(bits_) + rowBytes * static_cast<std::size_t>(height_ - 1 - y) +
+    return static_cast<std::uint8_t*>(bits_) +
+           rowBytes * static_cast<std::size_t>(topDown_ ? y : height_ - 1 - y) +
            static_cast<std::size_t>(x * bytesPerPixel_);
   }
 
   int width_, height_, bytesPerPixel_;
+  bool topDown_;
   HBITMAP handle_ = nullptr;
   void* bits_ = nullptr;
   HDC dc_ = nullptr;
@@ -168,19 +171,30 @@ TEST(GdiRowsTest, LongRows_BlitExactlyAsThePixelRuleSaysAtEveryWidthAndColumn) {
   }
 }
 
-TEST(GdiRowsTest, FillRect_BlackAndColourFillOnlyTheirColumns) {
-  for (COLORREF color : {RGB(0, 0, 0), RGB(1, 2, 3)}) {
-    SCOPED_TRACE(color);
-    Picture picture(13, 2, 32);
-    for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 13; ++x) picture.Set(x, y, kBackdrop);
-    HBRUSH brush = CreateSolidBrush(color);
-    const RECT middle{3, 0, 11, 2};
-    EXPECT_NE(FillRect(picture.dc(), &middle, brush), 0);
-    DeleteObject(brush);
-    const std::uint32_t filled = (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
-    for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 13; ++x) EXPECT_EQ(picture.Raw(x, y), x >= 3 && x < 11 ? filled : kBackdrop) << x;
+TEST(GdiRowsTest, FillRect_BlackAndColourFillExactlyTheirRectangle) {
+  // Full-width rows of a picture without row padding are filled as one block,
+  // whichever way its rows lie in memory.
+  struct Case {
+    RECT rect;
+    bool topDown;
+  } cases[] = {{{3, 0, 11, 4}, false}, {{0, 1, 13, 3}, false}, {{0, 1, 13, 3}, true}, {{0, 3, 13, 4}, true}};
+  for (const Case& c : cases) {
+    for (COLORREF color : {RGB(0, 0, 0), RGB(1, 2, 3)}) {
+      SCOPED_TRACE(testing::Message() << "rows " << c.rect.top << "-" << c.rect.bottom << ", top-down "
+                                      << c.topDown << ", colour " << color);
+      Picture picture(13, 4, 32, {}, c.topDown);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 13; ++x) picture.Set(x, y, kBackdrop);
+      HBRUSH brush = CreateSolidBrush(color);
+      EXPECT_NE(FillRect(picture.dc(), &c.rect, brush), 0);
+      DeleteObject(brush);
+      const std::uint32_t filled = (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 13; ++x) {
+          const bool inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+          EXPECT_EQ(picture.Raw(x, y), inside ? filled : kBackdrop) << x << "," << y;
+        }
+    }
   }
 }
 
