@@ -233,6 +233,31 @@ TEST_F(FrameStepTest, Spawn_OnlyWhilePlayingAndFromTheDrawAfterTheKeyboards) {
   }
 }
 
+TEST_F(FrameStepTest, StepGame_TheSpawnTestTakesTheFirstDrawOnlyWhilePlaying) {
+  // The stars twinkle from the draws that follow the spawn test, so their
+  // colours tell whether one draw was taken before them.
+  const unsigned seed = gametest::SeedWhoseFirstDraw(80, 1);
+  for (int attract : {1, 0}) {
+    SCOPED_TRACE(attract ? "attract" : "playing");
+    attractMode = attract;
+    BeginRound();
+    for (COLORREF& color : background->starColors) color = 0x808080;
+    crt::srand(seed);
+    ReferenceRandom reference(seed);
+    if (!attract) reference.Skip(1);
+    COLORREF expected[StarryBackground::maxStars];
+    for (COLORREF& color : expected) {
+      color = 0x808080;
+      if (reference.Next() % 50 == 0) color = static_cast<COLORREF>(reference.Next() % 256) * 0x010101;
+    }
+
+    StepGame();
+
+    for (int i = 0; i < StarryBackground::maxStars; ++i)
+      ASSERT_EQ(background->starColors[i], expected[i]) << i;
+  }
+}
+
 TEST_F(FrameStepTest, EndOfRound_PausesFor150UnpaintedFramesThenReturnsToTheTitle) {
   CopyMusic();
   StartPlayRound();

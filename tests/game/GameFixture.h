@@ -1,7 +1,8 @@
 // The game on the headless host: a scratch working folder for "HiScores.dat"
 // and "Music.mid", the game started and shut down through its real hooks,
-// frames run as the engine's loop runs them, and the C runtime's random
-// sequence written out again to predict the game's draws.
+// frames run as the engine's loop runs them, a canvas to paint into and read
+// back, and the C runtime's random sequence written out again to predict the
+// game's draws.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -146,6 +147,50 @@ inline std::string ReadBytes(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// A 1000 x 700 drawing surface of the client's size, filled with one colour.
+class Canvas {
+ public:
+  explicit Canvas(COLORREF fill = 0x000000) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 1000;
+    info.bmiHeader.biHeight = 700;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc_ = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    surface_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    replaced_ = SelectObject(dc_, surface_);
+    RECT all{0, 0, 1000, 700};
+    HBRUSH brush = CreateSolidBrush(fill);
+    FillRect(dc_, &all, brush);
+    DeleteObject(brush);
+  }
+  ~Canvas() {
+    SelectObject(dc_, replaced_);
+    DeleteObject(surface_);
+    DeleteDC(dc_);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  HDC dc() const { return dc_; }
+  COLORREF Pixel(int x, int y) const { return GetPixel(dc_, x, y); }
+
+  // White text as the scene writes it.
+  void Text(const char* text, RECT box, UINT format) {
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, 0xFFFFFF);
+    DrawTextA(dc_, text, -1, &box, format);
+  }
+
+ private:
+  HDC dc_ = nullptr;
+  HBITMAP surface_ = nullptr;
+  HGDIOBJ replaced_ = nullptr;
+};
 
 // The game started in a scratch folder and shut down through WM_DESTROY.
 class GameTest : public ::testing::Test {

@@ -69,6 +69,23 @@ TEST_F(LifecycleTest, StartUp_LoadsEverySlotFromItsOwnResource) {
     EXPECT_EQ(picture->width, cases[i].width);
     EXPECT_EQ(picture->height, cases[i].height);
   }
+  // The two end pictures share a size; only the victory has pink shades at
+  // the edges of its letters.
+  auto pinkShades = [](Bitmap* picture) {
+    gametest::Canvas canvas;
+    picture->Paint(canvas.dc(), 0, 0, TRUE, keyColor);
+    int count = 0;
+    for (int y = 0; y < picture->height; ++y) {
+      for (int x = 0; x < picture->width; ++x) {
+        const COLORREF color = canvas.Pixel(x, y);
+        count += GetRValue(color) == 255 && GetBValue(color) == 255 && GetGValue(color) > 0 &&
+                 GetGValue(color) < 255;
+      }
+    }
+    return count;
+  };
+  EXPECT_EQ(pinkShades(defeatBitmap), 0);
+  EXPECT_GT(pinkShades(victoryBitmap), 0);
   EXPECT_NE(offscreenDc, nullptr);
   EXPECT_NE(offscreenBitmap, nullptr);
 }
@@ -102,6 +119,7 @@ TEST_F(LifecycleTest, ShutDown_AfterConfigureGameFailed_KeepsTheStoredTable) {
   // table was never read.
   WriteBytes("HiScores.dat", "0090000800007000060000500");
   ASSERT_EQ(engine, nullptr);
+  for (int& entry : highScores) entry = 0;
 
   OnWindowDestroy();
 

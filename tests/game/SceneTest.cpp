@@ -3,54 +3,10 @@
 
 namespace {
 
+using gametest::Canvas;
 using gametest::GameTest;
 
 constexpr COLORREF black = 0x000000;
-constexpr COLORREF white = 0xFFFFFF;
-
-// A 1000 x 700 drawing surface of the client's size, filled with one colour.
-class Canvas {
- public:
-  explicit Canvas(COLORREF fill = black) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 1000;
-    info.bmiHeader.biHeight = 700;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    surface_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    replaced_ = SelectObject(dc_, surface_);
-    RECT all{0, 0, 1000, 700};
-    HBRUSH brush = CreateSolidBrush(fill);
-    FillRect(dc_, &all, brush);
-    DeleteObject(brush);
-  }
-  ~Canvas() {
-    SelectObject(dc_, replaced_);
-    DeleteObject(surface_);
-    DeleteDC(dc_);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-
-  HDC dc() const { return dc_; }
-  COLORREF Pixel(int x, int y) const { return GetPixel(dc_, x, y); }
-
-  // White text as the scene writes it.
-  void Text(const char* text, RECT box, UINT format) {
-    SetBkMode(dc_, TRANSPARENT);
-    SetTextColor(dc_, white);
-    DrawTextA(dc_, text, -1, &box, format);
-  }
-
- private:
-  HDC dc_ = nullptr;
-  HBITMAP surface_ = nullptr;
-  HGDIOBJ replaced_ = nullptr;
-};
 
 int Differences(const Canvas& a, const Canvas& b, const RECT& area) {
   int count = 0;
@@ -152,19 +108,19 @@ TEST_F(SceneTest, Play_ScoreIsRightAlignedAgainst860WithItsSign) {
 TEST_F(SceneTest, Play_OneLifeIconPerShipLeftFrom900InStepsOf25) {
   StartPlayRound();
   engine->DeleteAllSprites();
+  score = 0;
   for (int lives : {3, 2, 1, 0, -1}) {
     SCOPED_TRACE(testing::Message() << lives << " lives");
     livesLeft = lives;
     Canvas scene;
     Draw(scene);
-    for (int slot = 0; slot < 4; ++slot) {
-      const RECT icon{900 + 25 * slot, 10, 925 + 25 * slot, 19};
-      EXPECT_EQ(NotBlack(scene, icon) > 0, slot < lives) << "slot " << slot;
+
+    Canvas expected;
+    expected.Text("0", RECT{760, 0, 860, 30}, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+    for (int x : {900, 925, 950}) {
+      if (x < 900 + 25 * lives) lifeIconBitmap->Paint(expected.dc(), x, 10, TRUE, keyColor);
     }
-    // Nothing of an icon outside its 25 x 9 place.
-    EXPECT_EQ(NotBlack(scene, RECT{860, 0, 1000, 10}) + NotBlack(scene, RECT{860, 19, 1000, 60}) +
-                  NotBlack(scene, RECT{860, 10, 900, 19}),
-              0);
+    EXPECT_EQ(Differences(scene, expected, RECT{860, 0, 1000, 60}), 0);
   }
 }
 
