@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "graphics/Bitmap.h"
@@ -68,10 +69,25 @@ void PaintEveryWay(const Bitmap& bitmap, HDC dc) {
   }
 }
 
+// Whether the picture would take a section of many megabytes. Making one is
+// legal but costs most of a run in zeroing memory; the layer's tests cover
+// its size limits, so the fuzzer spends its time on headers and drawing.
+bool AsksForAHugeSection(const std::uint8_t* data, std::size_t size) {
+  if (size < sizeof(BITMAPINFOHEADER)) return false;
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, data, sizeof header);
+  const std::int64_t width = header.biWidth;
+  const std::int64_t height = header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
+  // Larger sides are refused before anything is made.
+  if (width <= 0 || width > 32768 || height > 32768) return false;
+  const std::int64_t rowBytes = (width * header.biBitCount + 31) / 32 * 4;
+  return rowBytes * height > (std::int64_t{4} << 20);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > UINT32_MAX) return 0;
+  if (size > UINT32_MAX || AsksForAHugeSection(data, size)) return 0;
   const ResourceEntry entry{nullptr, 2, bitmapId, 1033, data, static_cast<DWORD>(size)};
   const ResourceModule module{&entry, 1};
   const HINSTANCE instance = ModuleHandle(module);

@@ -33,10 +33,12 @@ def made_up_bitmaps():
     rows = [bytes([(x + y) % 3 for x in range(12)]) for y in range(6)]
     yield "three-colours-8bit", packed_dib(12, 6, 8, [(0, 0, 0), (255, 255, 255), (255, 0, 255)], rows, 2)
     # 16-bit 5-5-5 with the key 0x7C1F in a checker pattern, like the title panel.
-    rows = [b"".join(struct.pack("<H", 0x7C1F if (x + y) % 2 else 0x03E0) for x in range(10)) for y in range(4)]
+    rows = [b"".join(struct.pack("<H", 0x7C1F if (x + y) % 2 else 0x03E0) for x in range(10))
+            for y in range(4)]
     yield "checker-16bit", packed_dib(10, 4, 16, [], rows)
     # 32-bit, which the layer accepts though the game has none.
-    rows = [b"".join(struct.pack("<I", 0x00FF00FF if x == y else 0x00123456) for x in range(5)) for y in range(5)]
+    rows = [b"".join(struct.pack("<I", 0x00FF00FF if x == y else 0x00123456) for x in range(5))
+            for y in range(5)]
     yield "diagonal-32bit", packed_dib(5, 5, 32, [], rows)
     # Three 4-pixel frames side by side, 24-bit.
     rows = [b"".join(bytes([40 * (x // 4), 0, 255]) for x in range(12)) for y in range(3)]
