@@ -4,7 +4,8 @@
 Bitmap seeds are real pictures of the game, cut from resources/bitmaps/*.bmp
 without their 14-byte file header (what a resource compiler stores), plus a
 few small made-up pictures in the formats the game's pictures do not use.
-High-score seeds are files a player could end up with.
+MIDI seeds are the game's own "Music.mid", small well-formed files and a cut
+one. High-score seeds are files a player could end up with.
 
 Run once after changing a seed; the output is committed.
 """
@@ -45,6 +46,24 @@ def made_up_bitmaps():
     yield "frames-24bit", packed_dib(12, 3, 24, [], rows)
 
 
+def midi_file(format_, declared_tracks, tracks):
+    header = b"MThd" + struct.pack(">IHHH", 6, format_, declared_tracks, 96)
+    return header + b"".join(b"MTrk" + struct.pack(">I", len(t)) + t for t in tracks)
+
+
+END_OF_TRACK = b"\x00\xff\x2f\x00"
+NOTE = b"\x00\x90\x3c\x40\x60\x80\x3c\x00"
+
+
+def midi_seeds():
+    music = (FUZZ.parent / "resources" / "Music.mid").read_bytes()
+    yield "Music.mid", music
+    yield "one-track", midi_file(0, 1, [NOTE + END_OF_TRACK])
+    yield "two-tracks-and-other-chunk", (midi_file(1, 2, [END_OF_TRACK, NOTE + END_OF_TRACK])
+                                         + b"XFIH" + struct.pack(">I", 2) + b"ok")
+    yield "cut-track", midi_file(0, 1, [NOTE + END_OF_TRACK])[:-3]
+
+
 HIGH_SCORES = {
     "valid": b"0050000400003000020000010",
     "zeros": b"0000000000000000000000000",
@@ -59,15 +78,18 @@ HIGH_SCORES = {
 
 def main():
     bitmap_dir = FUZZ / "corpus" / "bitmap"
+    midi_dir = FUZZ / "corpus" / "midi"
     score_dir = FUZZ / "corpus" / "highscores"
-    bitmap_dir.mkdir(parents=True, exist_ok=True)
-    score_dir.mkdir(parents=True, exist_ok=True)
+    for folder in (bitmap_dir, midi_dir, score_dir):
+        folder.mkdir(parents=True, exist_ok=True)
     for name in CUT:
         data = (BITMAPS / f"{name}.bmp").read_bytes()
         assert data[:2] == b"BM", name
         (bitmap_dir / f"{name}.dib").write_bytes(data[14:])
     for name, data in made_up_bitmaps():
         (bitmap_dir / f"{name}.dib").write_bytes(data)
+    for name, data in midi_seeds():
+        (midi_dir / name).write_bytes(data)
     for name, data in HIGH_SCORES.items():
         (score_dir / name).write_bytes(data)
 
