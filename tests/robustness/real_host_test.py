@@ -1,15 +1,19 @@
 #!/usr/bin/python3
-"""The real program on a machine without a usable sound device.
+"""The real program with no usable sound device, or with music it cannot play.
 
-SDL_AUDIODRIVER names the driver: "dummy" (a device that plays nothing) or a
-driver that does not exist, so no device opens at all. Either way the game
-must show its title screen, start a round with Enter, fire, and end normally
-on SIGTERM with its table saved.
+SDL_AUDIODRIVER names the driver: "dummy" (a device that plays nothing), a
+driver that does not exist (no device opens at all), or "disk". The music is
+the game's own, or a file whose chunks are sound but whose one track is
+garbage, which gets past the layer's check to the synthesizer. Whatever the
+case, the game must show its title screen, start a round with Enter, fire,
+and end normally on SIGTERM with its table saved.
 
-    no_sound_test.py <vantorel> <Music.mid> <driver>
+    real_host_test.py <vantorel> <Music.mid> <driver> [real | garbage-track]
 """
 import os
+import random
 import shutil
+import struct
 import sys
 import tempfile
 
@@ -19,8 +23,15 @@ import xsession as xs  # noqa: E402
 TABLE = b"0050000400003000020000010"
 
 
+def garbage_track_music():
+    noise = bytes(random.Random(2024).randrange(256) for _ in range(4000))
+    return (b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96)
+            + b"MTrk" + struct.pack(">I", len(noise)) + noise)
+
+
 def main():
     program, music, driver = sys.argv[1:4]
+    kind = sys.argv[4] if len(sys.argv) > 4 else "real"
     bitmaps = os.path.join(os.path.dirname(os.path.abspath(music)), "bitmaps")
     try:
         xs.require_tools()
@@ -28,14 +39,19 @@ def main():
         print(f"FAIL: {failure}")
         return 1
 
-    work = tempfile.mkdtemp(prefix="vantorel-nosound-")
-    shutil.copy(music, os.path.join(work, "Music.mid"))
+    work = tempfile.mkdtemp(prefix="vantorel-host-")
+    if kind == "garbage-track":
+        with open(os.path.join(work, "Music.mid"), "wb") as f:
+            f.write(garbage_track_music())
+    else:
+        shutil.copy(music, os.path.join(work, "Music.mid"))
     with open(os.path.join(work, "HiScores.dat"), "wb") as f:
         f.write(TABLE)
     server = xs.XServer(work)
     game = None
     try:
-        game = xs.Game(server, program, work, {"SDL_AUDIODRIVER": driver})
+        game = xs.Game(server, program, work, {"SDL_AUDIODRIVER": driver,
+                                               "SDL_DISKAUDIOFILE": os.path.join(work, "disk-audio.raw")})
         game.find_window()
         game.focus()
         geometry = game.geometry()
@@ -60,10 +76,10 @@ def main():
             stored = f.read()
         if stored != TABLE:
             raise xs.Failure(f"HiScores.dat holds {stored!r}, expected {TABLE!r}")
-        print(f"PASS with SDL_AUDIODRIVER={driver}")
+        print(f"PASS with SDL_AUDIODRIVER={driver} and {kind} music")
         return 0
     except xs.Failure as failure:
-        print(f"FAIL with SDL_AUDIODRIVER={driver}: {failure}")
+        print(f"FAIL with SDL_AUDIODRIVER={driver} and {kind} music: {failure}")
         if game:
             game.kill()
             print(game.output())
