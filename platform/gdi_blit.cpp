@@ -85,11 +85,17 @@ inline std::uint32_t Load24(const std::uint8_t* p) {
   s += done, d += done, n -= done;
   ForEachPixel(n, [=](int i) { d[i] = palette[s[i]]; });
 }
-[[gnu::noinline]] void Keyed8(const std::uint8_t* __restrict s, const std::uint32_t* __restrict palette,
-                              std::uint32_t key, Pixel32* __restrict d, int n) {
-  const int done = KeyedRow8Wide(s, palette, key, d, n);
-  s += done, d += done, n -= done;
-  ForEachPixel(n, [=](int i) { d[i] = s[i] != key ? palette[s[i]] : d[i]; });
+// A look-up per pixel cannot vectorise, so this one stays inline and
+// branches, sparing the key pixels' stores; the missiles and bombs are rows of
+// a few pixels, too short for the wide form.
+inline void Keyed8(const std::uint8_t* s, const std::uint32_t* palette, std::uint32_t key, Pixel32* d,
+                   int n) {
+  if (n >= 16) {
+    const int done = KeyedRow8Wide(s, palette, key, d, n);
+    s += done, d += done, n -= done;
+  }
+  for (int i = 0; i < n; ++i)
+    if (s[i] != key) d[i] = palette[s[i]];
 }
 [[gnu::noinline]] void Copy16(const Pixel16* __restrict s, Pixel32* __restrict d, int n) {
   const int done = CopyRow16Wide(s, d, n);
@@ -144,19 +150,6 @@ void ConvertRow(const PixelView& source, const std::uint8_t* s, Pixel32* d, int 
       return Copy24(s, d, n);
     default:
       return Copy32(reinterpret_cast<const Pixel32*>(s), d, n);
-  }
-}
-
-void ConvertRowKeyed(const PixelView& source, const std::uint8_t* s, std::uint32_t key, Pixel32* d, int n) {
-  switch (source.bitsPerPixel) {
-    case 8:
-      return Keyed8(s, source.palette, key, d, n);
-    case 16:
-      return Keyed16(reinterpret_cast<const Pixel16*>(s), key, d, n);
-    case 24:
-      return Keyed24(s, key, d, n);
-    default:
-      return Keyed32(reinterpret_cast<const Pixel32*>(s), key, d, n);
   }
 }
 
@@ -230,6 +223,56 @@ class RowStore {
 
 int BytesPerPixel(const PixelView& view) { return view.bitsPerPixel / 8; }
 
+// Calls row(source row, destination row) for every row of the area, top to bottom.
+template <class Row>
+void ForEachRow(const PixelView& source, const PixelView& destination, const BlitArea& area, Row row) {
+  const std::uint8_t* s =
+      source.Row(area.sourceY) + static_cast<std::ptrdiff_t>(area.sourceX) * BytesPerPixel(source);
+  std::uint8_t* d = destination.Row(area.y) + static_cast<std::ptrdiff_t>(area.x) * 4;
+  for (int i = 0; i < area.height; ++i, s += source.stride, d += destination.stride)
+    row(s, reinterpret_cast<Pixel32*>(d));
+}
+
+// Into a 32-bit destination. The format is settled once per blit, not once
+// per row: most draws are small sprites, where that is a good part of the work.
+void BlitTo32(const PixelView& source, const PixelView& destination, const BlitArea& area, bool keyed,
+              std::uint32_t key) {
+  const int n = area.width;
+  using Bytes = const std::uint8_t*;
+  switch (source.bitsPerPixel) {
+    case 8: {
+      const std::uint32_t* palette = source.palette;
+      if (keyed)
+        ForEachRow(source, destination, area, [=](Bytes s, Pixel32* d) { Keyed8(s, palette, key, d, n); });
+      else
+        ForEachRow(source, destination, area, [=](Bytes s, Pixel32* d) { Copy8(s, palette, d, n); });
+      return;
+    }
+    case 16:
+      if (keyed)
+        ForEachRow(source, destination, area,
+                   [=](Bytes s, Pixel32* d) { Keyed16(reinterpret_cast<const Pixel16*>(s), key, d, n); });
+      else
+        ForEachRow(source, destination, area,
+                   [=](Bytes s, Pixel32* d) { Copy16(reinterpret_cast<const Pixel16*>(s), d, n); });
+      return;
+    case 24:
+      if (keyed)
+        ForEachRow(source, destination, area, [=](Bytes s, Pixel32* d) { Keyed24(s, key, d, n); });
+      else
+        ForEachRow(source, destination, area, [=](Bytes s, Pixel32* d) { Copy24(s, d, n); });
+      return;
+    default:
+      if (keyed)
+        ForEachRow(source, destination, area,
+                   [=](Bytes s, Pixel32* d) { Keyed32(reinterpret_cast<const Pixel32*>(s), key, d, n); });
+      else
+        ForEachRow(source, destination, area,
+                   [=](Bytes s, Pixel32* d) { Copy32(reinterpret_cast<const Pixel32*>(s), d, n); });
+      return;
+  }
+}
+
 // When a picture is copied onto itself the source is copied aside first, so
 // overlapping rectangles come out as if read before any pixel was written.
 PixelView Snapshot(const PixelView& source, const BlitArea& area, std::vector<std::uint8_t>* storage) {
@@ -265,14 +308,7 @@ bool Blit(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc, 
   const std::ptrdiff_t destinationOffset = static_cast<std::ptrdiff_t>(area.x) * BytesPerPixel(destination);
 
   if (destination.bitsPerPixel == 32) {
-    for (int row = 0; row < area.height; ++row) {
-      const std::uint8_t* s = source.Row(area.sourceY + row) + sourceOffset;
-      auto* d = reinterpret_cast<Pixel32*>(destination.Row(area.y + row) + destinationOffset);
-      if (keyed)
-        ConvertRowKeyed(source, s, key, d, area.width);
-      else
-        ConvertRow(source, s, d, area.width);
-    }
+    BlitTo32(source, destination, area, keyed, key);
     return true;
   }
 

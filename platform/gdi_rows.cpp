@@ -75,9 +75,10 @@ inline __m128i Load4x24(const std::uint8_t* s) {
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// The title panel's rows, the widest conversion of every attract frame, go
-// sixteen pixels at a time where the processor has AVX2 (asked once). The
-// same steps as the SSE2 forms, on registers twice as wide.
+// The biggest conversions of a frame, the title panel's 5-5-5 rows and the
+// 24-bit aliens, base and ground, go twice as wide where the processor has
+// AVX2 (asked once). The same steps as the SSE2 forms, except that 24-bit
+// pixels are spread to 32 bits with one byte shuffle.
 
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
@@ -148,8 +149,35 @@ bool HasAvx2() {
   }
   return i;
 }
+
+// Eight 24-bit pixels from exactly 24 bytes, as eight 0x00RRGGBB: bytes 0-15
+// give pixels 0-3, bytes 8-23 pixels 4-7.
+[[gnu::target("avx2")]] inline __m256i Load8x24(const std::uint8_t* s) {
+  const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(s)), Load128(s + 8), 1);
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  return _mm256_shuffle_epi8(bytes, spread);
+}
+
+[[gnu::target("avx2")]] int CopyRow24Avx2(const std::uint8_t* s, Pixel32* d, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), Load8x24(s + 3 * i));
+  return i;
+}
+
+[[gnu::target("avx2")]] int KeyedRow24Avx2(const std::uint8_t* s, std::uint32_t key, Pixel32* d, int n) {
+  const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i pixels = Load8x24(s + 3 * i);
+    StoreKeyedAvx2(d + i, pixels, _mm256_cmpeq_epi32(pixels, keys));
+  }
+  return i;
+}
 #else
 bool HasAvx2() { return false; }
+int CopyRow24Avx2(const std::uint8_t*, Pixel32*, int) { return 0; }
+int KeyedRow24Avx2(const std::uint8_t*, std::uint32_t, Pixel32*, int) { return 0; }
 int CopyRow16Avx2(const Pixel16*, Pixel32*, int) { return 0; }
 int KeyedRow16Avx2(const Pixel16*, std::uint32_t, Pixel32*, int) { return 0; }
 #endif
@@ -207,14 +235,14 @@ int KeyedRow16Wide(const Pixel16* s, std::uint32_t key, Pixel32* d, int n) {
 }
 
 int CopyRow24Wide(const std::uint8_t* s, Pixel32* d, int n) {
-  int i = 0;
+  int i = HasAvx2() ? CopyRow24Avx2(s, d, n) : 0;
   for (; i + 4 <= n; i += 4) Store128(d + i, Load4x24(s + 3 * i));
   return i;
 }
 
 int KeyedRow24Wide(const std::uint8_t* s, std::uint32_t key, Pixel32* d, int n) {
   const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
-  int i = 0;
+  int i = HasAvx2() ? KeyedRow24Avx2(s, key, d, n) : 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i pixels = Load4x24(s + 3 * i);
     StoreKeyed(d + i, pixels, _mm_cmpeq_epi32(pixels, keys));
