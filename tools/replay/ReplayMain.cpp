@@ -1,0 +1,208 @@
+// vantorel-replay: runs the real game on the headless host from a start tick
+// and a key script (or a seeded stream of random keys, for a soak) and writes
+// what happened, frame by frame.
+//
+// Exit codes: 0 when every frame ran and the game closed normally; 1 when the
+// run failed; 2 for bad arguments or a malformed key script.
+#include <unistd.h>
+
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/replay/KeyScript.h"
+#include "tools/replay/Replay.h"
+#include "tools/replay/Soak.h"
+
+namespace {
+
+constexpr const char* usage =
+    "usage: vantorel-replay --start-tick T --frames N [--keys FILE] [--dump FILE] [--shot K:FILE.png]... "
+    "[--dir DIR]\n"
+    "       vantorel-replay --soak SEED --frames N [--start-tick T] [--max-sprites M] [--dump FILE] "
+    "[--shot K:FILE.png]... [--dir DIR]\n";
+
+constexpr int exitFailed = 1;
+constexpr int exitBadInput = 2;
+
+struct Arguments {
+  std::optional<DWORD> startTick;
+  std::optional<int> frames;
+  std::optional<std::uint64_t> soakSeed;
+  std::size_t maxSprites = 500;
+  std::string keysPath;
+  std::string dumpPath;
+  std::string dir;
+  std::vector<replay::Shot> shots;
+};
+
+template <typename Number>
+std::optional<Number> ParseNumber(const std::string& text, Number lowest, Number highest) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  auto [stop, failure] = std::from_chars(text.data(), end, value);
+  if (failure != std::errc{} || stop != end || value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
+// Paths given on the command line are taken from where the tool was started,
+// not from --dir.
+std::string FromStartFolder(const std::string& path) { return std::filesystem::absolute(path).string(); }
+
+struct BadArguments {
+  std::string why;
+};
+
+Arguments ParseArguments(int argc, char** argv) {
+  Arguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw BadArguments{option + " needs a value"};
+      return argv[++i];
+    };
+    auto bad = [&](const std::string& text) {
+      return BadArguments{"bad value for " + option + ": '" + text + "'"};
+    };
+
+    if (option == "--start-tick") {
+      const std::string text = value();
+      arguments.startTick = ParseNumber<DWORD>(text, 0, 0xFFFFFFFFu);
+      if (!arguments.startTick) throw bad(text);
+    } else if (option == "--frames") {
+      const std::string text = value();
+      arguments.frames = ParseNumber<int>(text, 1, INT_MAX);
+      if (!arguments.frames) throw bad(text);
+    } else if (option == "--soak") {
+      const std::string text = value();
+      arguments.soakSeed = ParseNumber<std::uint64_t>(text, 0, UINT64_MAX);
+      if (!arguments.soakSeed) throw bad(text);
+    } else if (option == "--max-sprites") {
+      const std::string text = value();
+      std::optional<std::size_t> limit = ParseNumber<std::size_t>(text, 0, SIZE_MAX);
+      if (!limit) throw bad(text);
+      arguments.maxSprites = *limit;
+    } else if (option == "--keys") {
+      arguments.keysPath = value();
+    } else if (option == "--dump") {
+      arguments.dumpPath = value();
+    } else if (option == "--dir") {
+      arguments.dir = value();
+    } else if (option == "--shot") {
+      const std::string text = value();
+      const std::size_t colon = text.find(':');
+      if (colon == std::string::npos || colon + 1 == text.size()) throw bad(text);
+      std::optional<int> frame = ParseNumber<int>(text.substr(0, colon), 1, INT_MAX);
+      if (!frame) throw bad(text);
+      arguments.shots.push_back(replay::Shot{*frame, text.substr(colon + 1)});
+    } else {
+      throw BadArguments{"unknown argument '" + option + "'"};
+    }
+  }
+
+  if (!arguments.frames) throw BadArguments{"--frames is required"};
+  if (arguments.soakSeed) {
+    if (!arguments.keysPath.empty()) throw BadArguments{"--keys and --soak exclude each other"};
+    if (!arguments.startTick) arguments.startTick = static_cast<DWORD>(*arguments.soakSeed);
+  } else {
+    if (!arguments.startTick) throw BadArguments{"--start-tick is required"};
+    if (arguments.maxSprites != 500) throw BadArguments{"--max-sprites goes with --soak"};
+  }
+  for (const replay::Shot& shot : arguments.shots) {
+    if (shot.frame > *arguments.frames) {
+      throw BadArguments{"--shot " + std::to_string(shot.frame) + " is after the last frame"};
+    }
+  }
+  return arguments;
+}
+
+void Complain(const std::string& message) { std::cerr << "vantorel-replay: " << message << "\n"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments arguments;
+  try {
+    arguments = ParseArguments(argc, argv);
+  } catch (const BadArguments& error) {
+    Complain(error.why);
+    std::cerr << usage;
+    return exitBadInput;
+  }
+
+  std::unique_ptr<replay::KeyScript> script;
+  if (!arguments.keysPath.empty()) {
+    std::ifstream text(arguments.keysPath);
+    if (!text) {
+      Complain("cannot read " + arguments.keysPath);
+      return exitBadInput;
+    }
+    replay::ScriptError error;
+    std::optional<replay::KeyScript> parsed = replay::KeyScript::Parse(text, &error);
+    if (!parsed) {
+      Complain(arguments.keysPath + ":" + std::to_string(error.line) + ": " + error.message);
+      return exitBadInput;
+    }
+    script = std::make_unique<replay::KeyScript>(std::move(*parsed));
+  } else {
+    // No script: no key is ever held.
+    std::istringstream empty;
+    script = std::make_unique<replay::KeyScript>(*replay::KeyScript::Parse(empty, nullptr));
+  }
+
+  for (replay::Shot& shot : arguments.shots) shot.path = FromStartFolder(shot.path);
+  std::ofstream dump;
+  if (!arguments.dumpPath.empty()) {
+    dump.open(arguments.dumpPath, std::ios::binary | std::ios::trunc);
+    if (!dump) {
+      Complain("cannot write " + arguments.dumpPath);
+      return exitBadInput;
+    }
+  }
+  // The game looks for "Music.mid" and "HiScores.dat" in its working folder.
+  if (!arguments.dir.empty() && chdir(arguments.dir.c_str()) != 0) {
+    Complain("cannot enter " + arguments.dir);
+    return exitBadInput;
+  }
+
+  replay::ReplayOutcome outcome;
+  if (arguments.soakSeed) {
+    replay::SoakSettings soak;
+    soak.seed = *arguments.soakSeed;
+    soak.startTick = *arguments.startTick;
+    soak.frames = *arguments.frames;
+    soak.spriteLimit = arguments.maxSprites;
+    soak.dump = dump.is_open() ? &dump : nullptr;
+    soak.shots = arguments.shots;
+    replay::SoakReport report = replay::RunSoak(soak);
+    replay::PrintSoakReport(soak, report, std::cout);
+    outcome = report.outcome;
+  } else {
+    replay::ReplaySettings settings;
+    settings.startTick = *arguments.startTick;
+    settings.frames = *arguments.frames;
+    settings.input = script.get();
+    settings.dump = dump.is_open() ? &dump : nullptr;
+    settings.shots = arguments.shots;
+    outcome = replay::RunReplay(settings);
+  }
+
+  if (dump.is_open()) {
+    dump.close();
+    if (!dump && outcome.failure.empty()) outcome.failure = "cannot write " + arguments.dumpPath;
+  }
+  if (!outcome.failure.empty()) {
+    Complain(outcome.failure);
+    return exitFailed;
+  }
+  return 0;
+}
