@@ -1,0 +1,326 @@
+// vantorel-replay run as a program: the dump it writes, what the game does
+// under a key script, focus switches, pictures, the high-score file, and the
+// refusal of bad arguments and scripts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/replay/MiniJson.h"
+#include "tests/replay/ToolRun.h"
+
+namespace {
+
+using minijson::Value;
+using replaytest::Lines;
+using replaytest::ReadFile;
+using replaytest::RunTool;
+using replaytest::Scratch;
+using replaytest::WriteFile;
+
+constexpr long long frameSpacing = 34;  // frameDelay 33, and the tick must pass the due time
+
+// Runs a replay in `dir` and returns its dump, one parsed object per line.
+std::vector<Value> Replay(const Scratch& dir, const std::string& keys, int frames,
+                          unsigned startTick = 5000) {
+  WriteFile(dir / "keys.txt", keys);
+  replaytest::ToolResult result =
+      RunTool({"--start-tick", std::to_string(startTick), "--frames", std::to_string(frames), "--keys",
+               "keys.txt", "--dump", "dump.jsonl"},
+              dir.path());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::vector<Value> dump;
+  for (const std::string& line : Lines(ReadFile(dir / "dump.jsonl"))) {
+    std::optional<Value> parsed = minijson::Parse(line);
+    EXPECT_TRUE(parsed.has_value()) << line;
+    if (parsed) dump.push_back(*parsed);
+  }
+  return dump;
+}
+
+std::vector<std::string> MusicCommands(const Value& line) {
+  std::vector<std::string> commands;
+  for (const Value& record : line["music"].items) {
+    commands.push_back(record["cmd"].text + (record["ok"].flag ? "" : " failed"));
+  }
+  return commands;
+}
+
+TEST(ReplayToolTest, SameStartAndScript_GiveByteIdenticalDumps) {
+  const std::string keys =
+      "1 enter\n"
+      "2 left space\n"
+      "40 right space\n"
+      "90 deactivate\n"
+      "90 activate\n"
+      "120 space\n"
+      "300 enter\n";
+  Scratch first, second, otherStart;
+  Replay(first, keys, 400);
+  Replay(second, keys, 400);
+  Replay(otherStart, keys, 400, 5001);
+  const std::string dump = ReadFile(first / "dump.jsonl");
+  EXPECT_EQ(Lines(dump).size(), 400u);
+  EXPECT_EQ(dump, ReadFile(second / "dump.jsonl"));
+  // The start tick seeds the game, so it is part of what is replayed.
+  EXPECT_NE(dump, ReadFile(otherStart / "dump.jsonl"));
+}
+
+TEST(ReplayToolTest, Dump_WritesEveryFieldOfEveryFrameInOrder) {
+  Scratch dir;
+  std::vector<Value> dump = Replay(dir, "", 3, 1234);
+  ASSERT_EQ(dump.size(), 3u);
+  const std::vector<std::string> keys{"frame",      "tick",      "attractMode",   "gameOver",  "endDelay",
+                                      "score",      "livesLeft", "baseHitPoints", "spawnOdds", "fireCooldown",
+                                      "highScores", "sounds",    "music",         "sprites"};
+  for (std::size_t i = 0; i < dump.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    EXPECT_EQ(dump[i].Keys(), keys);
+    EXPECT_EQ(dump[i]["frame"].number, static_cast<long long>(i) + 1);
+    EXPECT_EQ(dump[i]["tick"].number, 1234 + frameSpacing * static_cast<long long>(i));
+    EXPECT_EQ(dump[i]["highScores"].size(), 5u);
+    for (const Value& sprite : dump[i]["sprites"].items) {
+      EXPECT_EQ(sprite.Keys(), (std::vector<std::string>{"bitmap", "left", "top", "right", "bottom", "vx",
+                                                         "vy", "frameIndex", "dying", "alien"}));
+    }
+  }
+}
+
+TEST(ReplayToolTest, NoKeys_StaysInAttractModeWithSixAliensAndNoMusic) {
+  Scratch dir;
+  std::vector<Value> dump = Replay(dir, "", 2);
+  ASSERT_EQ(dump.size(), 2u);
+  const Value& first = dump[0];
+  EXPECT_EQ(first["attractMode"].number, 1);
+  ASSERT_EQ(first["sprites"].size(), 6u);
+  for (const Value& sprite : first["sprites"].items) {
+    EXPECT_TRUE(sprite["alien"].flag);
+    EXPECT_GE(sprite["bitmap"].number, 2005);
+    EXPECT_LE(sprite["bitmap"].number, 2009);
+  }
+  EXPECT_TRUE(MusicCommands(first).empty());
+}
+
+TEST(ReplayToolTest, EnterAtFrameOne_StartsAPlayRoundWithMusic) {
+  Scratch dir;
+  std::vector<Value> dump = Replay(dir, "1 enter\n2 none\n", 2);
+  ASSERT_EQ(dump.size(), 2u);
+  const Value& first = dump[0];
+  EXPECT_EQ(first["attractMode"].number, 0);
+  EXPECT_EQ(first["gameOver"].number, 0);
+  EXPECT_EQ(first["score"].number, 0);
+  EXPECT_EQ(first["livesLeft"].number, 3);
+  EXPECT_EQ(first["baseHitPoints"].number, 1000);
+  EXPECT_EQ(first["spawnOdds"].number, 80);
+  EXPECT_EQ(MusicCommands(first), (std::vector<std::string>{"open", "seek", "play"}));
+
+  // The ship, then the base, and whatever the frame's random spawn added.
+  ASSERT_GE(first["sprites"].size(), 2u);
+  const Value& ship = first["sprites"][0];
+  EXPECT_EQ(ship["bitmap"].number, 2002);
+  EXPECT_EQ(ship["left"].number, 460);
+  EXPECT_EQ(ship["top"].number, 625);
+  EXPECT_FALSE(ship["alien"].flag);
+  // The base was set at (460, 5) and has already taken its first step of 3.
+  const Value& base = first["sprites"][1];
+  EXPECT_EQ(base["bitmap"].number, 2014);
+  EXPECT_EQ(base["left"].number, 460 + 3);
+  EXPECT_EQ(base["top"].number, 5);
+  EXPECT_EQ(base["vx"].number, 3);
+  EXPECT_EQ(dump[1]["sprites"][1]["left"].number, 460 + 6);
+}
+
+TEST(ReplayToolTest, HeldKeys_SteerAndFireFromTheirFrameOn) {
+  Scratch dir;
+  std::vector<Value> dump = Replay(dir, "1 enter\n2 left space\n5 none\n", 6);
+  ASSERT_EQ(dump.size(), 6u);
+  std::vector<long long> shipVelocities;
+  for (const Value& line : dump) shipVelocities.push_back(line["sprites"][0]["vx"].number);
+  // Left from frame 2 to 4, then the ship keeps its speed.
+  EXPECT_EQ(shipVelocities, (std::vector<long long>{0, -4, -8, -12, -12, -12}));
+  // The first shot of the round comes in the third frame after Enter, with its sound.
+  EXPECT_TRUE(dump[2]["sounds"].items.empty());
+  ASSERT_EQ(dump[3]["sounds"].size(), 1u);
+  EXPECT_EQ(dump[3]["sounds"][0]["id"].number, 3000);
+  EXPECT_TRUE(dump[3]["sounds"][0]["played"].flag);
+}
+
+// The line without the clock and the music, which a focus switch changes.
+std::string GameOnly(const std::string& line) {
+  static const std::regex clockAndMusic(R"("tick":[0-9]+,|"music":\[[^\]]*\],)");
+  return std::regex_replace(line, clockAndMusic, "");
+}
+
+TEST(ReplayToolTest, FocusSwitch_PausesAndRestartsMusicAndRunsNoFrameWhileInactive) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    const char* switches;
+    std::vector<std::string> music;  // in the line of frame 5
+  };
+  const Case cases[] = {
+      {"during a round", "1 enter\n2 none\n", "5 deactivate\n5 activate\n", {"pause", "seek", "play"}},
+      {"twice before one frame",
+       "1 enter\n2 none\n",
+       "5 deactivate\n5 activate\n5 deactivate\n5 activate\n",
+       {"pause", "seek", "play", "pause", "seek", "play"}},
+      {"on the title screen", "", "5 deactivate\n5 activate\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch switching, staying;
+    std::vector<Value> dump = Replay(switching, std::string(c.keys) + c.switches, 8, 7000);
+    Replay(staying, c.keys, 8, 7000);
+    ASSERT_EQ(dump.size(), 8u);
+    EXPECT_EQ(MusicCommands(dump[4]), c.music);
+    EXPECT_TRUE(MusicCommands(dump[5]).empty());
+
+    // Each switch keeps the window inactive for a second.
+    const long long switches = std::count(c.switches, c.switches + std::strlen(c.switches), '\n') / 2;
+    EXPECT_EQ(dump[4]["tick"].number - dump[3]["tick"].number, frameSpacing + 1000 * switches);
+    EXPECT_EQ(dump[5]["tick"].number - dump[4]["tick"].number, frameSpacing);
+    // No frame ran while the window was inactive: the game goes on exactly
+    // as it does without the switch.
+    std::vector<std::string> switched = Lines(ReadFile(switching / "dump.jsonl"));
+    std::vector<std::string> stayed = Lines(ReadFile(staying / "dump.jsonl"));
+    ASSERT_EQ(switched.size(), stayed.size());
+    for (std::size_t i = 0; i < switched.size(); ++i) EXPECT_EQ(GameOnly(switched[i]), GameOnly(stayed[i]));
+  }
+}
+
+TEST(ReplayToolTest, FocusSwitchBeforeFrameOne_DelaysItByASecond) {
+  Scratch dir;
+  std::vector<Value> dump = Replay(dir, "1 deactivate\n1 activate\n1 enter\n", 2, 100);
+  ASSERT_EQ(dump.size(), 2u);
+  EXPECT_EQ(dump[0]["tick"].number, 100 + 1000);
+  EXPECT_EQ(dump[0]["attractMode"].number, 0);  // the keys of frame 1 still apply
+  EXPECT_EQ(dump[1]["tick"].number, 100 + 1000 + frameSpacing);
+}
+
+TEST(ReplayToolTest, Shot_SavesTheWindowAsA1000By700Png) {
+  Scratch start, game;
+  replaytest::ToolResult result =
+      RunTool({"--start-tick", "9", "--frames", "3", "--shot", "2:two.png", "--shot",
+               "3:" + (game / "three.png"), "--dir", game.path().string()},
+              start.path());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // A relative picture path is taken from where the tool was started, not from --dir.
+  for (const std::string& path : {start / "two.png", game / "three.png"}) {
+    SCOPED_TRACE(path);
+    const std::string png = ReadFile(path);
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    auto bigEndian = [&](std::size_t at) {
+      return (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+             (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(bigEndian(16), 1000u);
+    EXPECT_EQ(bigEndian(20), 700u);
+  }
+}
+
+TEST(ReplayToolTest, Close_SavesTheHighScoresInTheGameFolder) {
+  Scratch start, game;
+  const std::string table = "0050000400003000020000010";
+  WriteFile(game / "HiScores.dat", table);
+  replaytest::ToolResult result =
+      RunTool({"--start-tick", "1", "--frames", "2", "--dump", "dump.jsonl", "--dir", game.path().string()},
+              start.path());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // Read from --dir at start-up, shown in the dump, and written back there at the close.
+  std::optional<Value> line = minijson::Parse(Lines(ReadFile(start / "dump.jsonl")).at(0));
+  ASSERT_TRUE(line.has_value());
+  std::vector<long long> scores;
+  for (const Value& entry : (*line)["highScores"].items) scores.push_back(entry.number);
+  EXPECT_EQ(scores, (std::vector<long long>{500, 400, 300, 200, 10}));
+  EXPECT_EQ(ReadFile(game / "HiScores.dat"), table);
+  EXPECT_FALSE(std::filesystem::exists(start / "HiScores.dat"));
+
+  std::filesystem::remove(game / "HiScores.dat");
+  ASSERT_EQ(
+      RunTool({"--start-tick", "1", "--frames", "1", "--dir", game.path().string()}, start.path()).exitCode,
+      0);
+  EXPECT_EQ(ReadFile(game / "HiScores.dat"), std::string(25, '0'));
+}
+
+TEST(ReplayToolTest, MalformedScript_ExitsWithTwoNamingTheLine) {
+  struct Case {
+    const char* keys;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"1 enter\n# steer\n3 jump\n", "keys.txt:3: unknown word 'jump'"},
+      {"1 enter\n4 deactivate\n6 left\n", "keys.txt:2: deactivate at frame 4"},
+      {"5 left\n2 right\n", "keys.txt:2: frame 2 comes after frame 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Scratch dir;
+    WriteFile(dir / "keys.txt", c.keys);
+    replaytest::ToolResult result = RunTool(
+        {"--start-tick", "1", "--frames", "10", "--keys", "keys.txt", "--dump", "dump.jsonl"}, dir.path());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find(c.where), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "HiScores.dat"));  // the game never started
+  }
+}
+
+TEST(ReplayToolTest, BadArguments_ExitWithTwoAndTheUsage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--frames", "10"},
+      {"--start-tick", "1"},
+      {"--start-tick", "1", "--frames", "0"},
+      {"--start-tick", "1", "--frames", "ten"},
+      {"--start-tick", "4294967296", "--frames", "1"},
+      {"--start-tick", "-1", "--frames", "1"},
+      {"--start-tick", "1", "--frames"},
+      {"--start-tick", "1", "--frames", "2", "--fast"},
+      {"--start-tick", "1", "--frames", "2", "--shot", "2"},
+      {"--start-tick", "1", "--frames", "2", "--shot", "0:a.png"},
+      {"--start-tick", "1", "--frames", "2", "--shot", "3:a.png"},
+      {"--start-tick", "1", "--frames", "2", "--max-sprites", "9"},
+      {"--soak", "1", "--frames", "2", "--keys", "keys.txt"},
+      {"--soak", "x", "--frames", "2"},
+  };
+  Scratch dir;
+  for (const std::vector<std::string>& arguments : cases) {
+    std::string shown;
+    for (const std::string& word : arguments) shown += word + " ";
+    SCOPED_TRACE(shown);
+    replaytest::ToolResult result = RunTool(arguments, dir.path());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("usage: vantorel-replay"), std::string::npos) << result.err;
+  }
+}
+
+TEST(ReplayToolTest, UnusableFiles_AreReportedWithTheirExitCodes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing key script", {"--keys", "absent.txt"}, 2, "cannot read absent.txt"},
+      {"dump in a missing folder", {"--dump", "absent/dump.jsonl"}, 2, "cannot write absent/dump.jsonl"},
+      {"missing game folder", {"--dir", "absent"}, 2, "cannot enter absent"},
+      {"picture in a missing folder", {"--shot", "1:absent/shot.png"}, 1, "absent/shot.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch dir;
+    std::vector<std::string> arguments{"--start-tick", "1", "--frames", "2"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    replaytest::ToolResult result = RunTool(arguments, dir.path());
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
