@@ -140,12 +140,27 @@ class Game:
         try:
             code = self.process.wait(seconds)
         except subprocess.TimeoutExpired:
+            print(self.stacks())
             self.process.kill()
             self.process.wait()
             raise Failure(f"the game did not end within {seconds} s of SIGTERM")
         self.out.close()
         self.err.close()
         return code
+
+    def stacks(self):
+        """Where every thread of the game is, when gdb is at hand."""
+        signals = ""
+        try:
+            with open(f"/proc/{self.process.pid}/status") as f:
+                signals = "".join(line for line in f if line.startswith(("SigPnd", "ShdPnd", "SigBlk", "SigCgt")))
+        except OSError:
+            pass
+        if shutil.which("gdb") is None:
+            return signals + "(no gdb to show where the game is)"
+        done = subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex", "thread apply all bt 20"],
+                              capture_output=True, text=True, timeout=60)
+        return signals + "\n".join(line for line in done.stdout.splitlines() if line.startswith(("#", "Thread")))
 
     def kill(self):
         if self.process.poll() is None:
