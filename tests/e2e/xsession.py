@@ -1,8 +1,8 @@
 """A private X server and the game in it, for the tests that need a real window.
 
 Xvfb runs without a window manager, so a window's position is its client
-area's origin. Keys go through XTEST to the focused window, exactly like a
-keyboard; screenshots are read back with ImageMagick's import.
+area's origin. Keys are sent to the game's window with xdotool; screenshots
+are read back with ImageMagick's import.
 """
 import os
 import shutil
@@ -130,8 +130,8 @@ class Game:
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
     def key(self, action, name):
-        # To the focused window through XTEST, as a real keyboard would.
-        self.server.run("xdotool", action, name)
+        """keydown or keyup of an X key name (Return, Right, space), to the game's window."""
+        self.server.run("xdotool", action, "--window", self.window, name)
 
     def stop(self, seconds=10):
         """Asks the game to end with SIGTERM; returns its exit code."""
