@@ -10,7 +10,6 @@
 #include <SDL_mixer.h>
 
 #include <string>
-#include <thread>
 
 #include "platform/host.h"
 #include "platform/sdl/sdl_host.h"
@@ -27,19 +26,29 @@ struct Music {
 Music current;
 
 // The next copy, loaded by the worker; read only after the worker is joined.
+// An SDL thread, so SDL frees what it keeps per thread when the worker ends.
 struct Spare {
-  std::thread loader;
+  SDL_Thread* loader = nullptr;
+  std::string path;
   Mix_Music* music = nullptr;
 };
 Spare spare;
 
+int LoadSpare(void*) {
+  spare.music = Mix_LoadMUS(spare.path.c_str());
+  return 0;
+}
+
 void StartLoadingSpare() {
-  if (spare.loader.joinable() || spare.music) return;
-  spare.loader = std::thread([path = current.path] { spare.music = Mix_LoadMUS(path.c_str()); });
+  if (spare.loader || spare.music) return;
+  spare.path = current.path;
+  // Without a worker the next restart loads the copy itself.
+  spare.loader = SDL_CreateThread(LoadSpare, "music loader", nullptr);
 }
 
 Mix_Music* TakeSpare() {
-  if (spare.loader.joinable()) spare.loader.join();
+  if (spare.loader) SDL_WaitThread(spare.loader, nullptr);
+  spare.loader = nullptr;
   Mix_Music* music = spare.music;
   spare.music = nullptr;
   return music;
