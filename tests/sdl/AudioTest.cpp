@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/host.h"
 
 namespace {
@@ -121,24 +123,45 @@ std::vector<BYTE> SineWave(double seconds, double hertz) {
   return image;
 }
 
+std::string TempPath(const char* name) {
+  return (std::filesystem::temp_directory_path() / ("vantorel-sdl-" + std::to_string(getpid()) + "-" + name))
+      .string();
+}
+
 DWORD Milliseconds(double seconds) { return static_cast<DWORD>(seconds * 1000); }
 
-// A standard MIDI file: a loud chord for the first second, then two seconds
-// of silence before the piece ends.
+// A standard MIDI file: a loud chord for the first two seconds, then two
+// seconds of silence before the piece ends.
 std::string WriteLoudThenSilentMidi() {
   const std::vector<BYTE> track = {
       0x00, 0xC0, 80,                                                          // square lead: no slow decay
       0x00, 0x90, 60,   127, 0x00, 0x90, 64,   127, 0x00, 0x90, 67,   127,     // chord on at 0 s
-      0x87, 0x40, 0x80, 60,  0,    0x00, 0x80, 64,  0,    0x00, 0x80, 67,  0,  // off at 960 ticks = 1 s
-      0x8F, 0x00, 0xB0, 7,   100,                                              // a silent event at 3 s
+      0x8F, 0x00, 0x80, 60,  0,    0x00, 0x80, 64,  0,    0x00, 0x80, 67,  0,  // off at 1920 ticks = 2 s
+      0x8F, 0x00, 0xB0, 7,   100,                                              // a silent event at 4 s
       0x00, 0xFF, 0x2F, 0x00};                                                 // end of track
   std::vector<BYTE> file = {'M', 'T', 'h', 'd', 0,    0,    0, 6,
-                            0,   0,   0,   1,   0x01, 0xE0,  // 480 per quarter
+                            0,   0,   0,   1,   0x01, 0xE0,  // 480 per quarter note of 0.5 s
                             'M', 'T', 'r', 'k', 0,    0,    0, static_cast<BYTE>(track.size())};
   file.insert(file.end(), track.begin(), track.end());
-  std::string path = (std::filesystem::temp_directory_path() / "vantorel-sdl-audio-test.mid").string();
+  std::string path = TempPath("music.mid");
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
   return path;
+}
+
+// A request takes effect somewhere between the stream's offsets before and
+// after the call (the caller may be held up on a busy machine, and the mixer
+// goes on meanwhile): what must come before it is checked up to the first,
+// what must follow it from the second on.
+struct Request {
+  std::size_t before;
+  std::size_t after;
+};
+template <typename Call>
+Request Make(Call call) {
+  Request request{Stream::Offset(), 0};
+  call();
+  request.after = Stream::Offset();
+  return request;
 }
 
 // The stream file of an earlier run would make the first offsets lie; the
@@ -159,13 +182,12 @@ class DiskAudio : public ::testing::Test {
 };
 
 TEST_F(DiskAudio, WaveImage_IsHeardForItsLengthThenEnds) {
-  static const std::vector<BYTE> tone = SineWave(0.4, 440);
-  std::size_t start = Stream::Offset();
-  ASSERT_TRUE(host::PlayWave(tone.data(), tone.size(), Milliseconds(0.4)));
+  static const std::vector<BYTE> tone = SineWave(0.6, 440);
+  Request play = Make([] { EXPECT_TRUE(host::PlayWave(tone.data(), tone.size(), Milliseconds(0.6))); });
   EXPECT_TRUE(host::WavePlaying());
-  Stream::Advance(0.8);
+  Stream::Advance(1.0);
   EXPECT_FALSE(host::WavePlaying());
-  ExpectLoud(start + Bytes(0.1), start + Bytes(0.3), "during the tone");
+  ExpectLoud(play.after + Bytes(0.05), play.after + Bytes(0.3), "during the tone");
   ExpectSilent(Stream::Offset() - Bytes(0.2), Stream::Offset(), "after the tone");
 }
 
@@ -213,60 +235,49 @@ class DiskMusic : public DiskAudio {
   std::string path;
 };
 
-// Offsets are taken when a request has returned: its effect shows from the
-// next buffer the mixer fills, well within the 0.15 s margins below.
-
 TEST_F(DiskMusic, PlayFromStart_PlaysTheFirstNoteAgainAfterTheMusicHasMovedOn) {
-  ASSERT_TRUE(host::MusicPlayFromStart());
-  std::size_t first = Stream::Offset();
-  Stream::Advance(2.0);  // into the silent part
-  ASSERT_TRUE(host::MusicPlayFromStart());
-  std::size_t second = Stream::Offset();
+  Request first = Make([] { EXPECT_TRUE(host::MusicPlayFromStart()); });
+  Stream::Advance(3.2);  // into the silent part
+  Request second = Make([] { EXPECT_TRUE(host::MusicPlayFromStart()); });
   Stream::Advance(0.8);
-  ExpectLoud(first + Bytes(0.15), first + Bytes(0.8), "first play, first second");
-  ExpectSilent(second - Bytes(0.4), second, "first play, after the chord");
-  ExpectLoud(second + Bytes(0.15), second + Bytes(0.6), "second play, from the first note");
+  ExpectLoud(first.after + Bytes(0.15), first.after + Bytes(0.8), "first play, the chord");
+  ExpectSilent(second.before - Bytes(0.5), second.before, "first play, after the chord");
+  ExpectLoud(second.after + Bytes(0.15), second.after + Bytes(0.6), "second play, from the first note");
 }
 
 TEST_F(DiskMusic, Pause_SilencesAndResume_GoesOnWhereItStopped) {
   ASSERT_TRUE(host::MusicPlayFromStart());
-  Stream::Advance(0.6);
-  ASSERT_TRUE(host::MusicPause());
-  std::size_t paused = Stream::Offset();
+  Stream::Advance(1.2);
+  Request pause = Make([] { EXPECT_TRUE(host::MusicPause()); });
   Stream::Advance(0.8);
-  ASSERT_TRUE(host::MusicResume());
-  std::size_t resumed = Stream::Offset();
-  Stream::Advance(1.3);
-  ExpectSilent(paused + Bytes(0.15), resumed, "while paused");
-  ExpectLoud(resumed + Bytes(0.1), resumed + Bytes(0.25), "resumed within the chord");
-  // About 0.4 s of the chord were left; a restart would sound for a full second.
-  ExpectSilent(resumed + Bytes(0.8), resumed + Bytes(1.0), "after the rest of the chord");
+  Request resume = Make([] { EXPECT_TRUE(host::MusicResume()); });
+  Stream::Advance(1.8);
+  ExpectSilent(pause.after + Bytes(0.15), resume.before, "while paused");
+  ExpectLoud(resume.after + Bytes(0.1), resume.after + Bytes(0.3), "resumed within the chord");
+  // At most 0.8 s of the chord were left; from the start it would sound 2 s.
+  ExpectSilent(resume.after + Bytes(1.3), resume.after + Bytes(1.6), "after the rest of the chord");
 }
 
 TEST_F(DiskMusic, Stop_SilencesAndResumeThenStartsFromTheFirstNote) {
   ASSERT_TRUE(host::MusicPlayFromStart());
-  Stream::Advance(0.5);  // within the chord
-  host::MusicStop();
-  std::size_t stopped = Stream::Offset();
+  Stream::Advance(1.5);  // late in the chord
+  Request stop = Make([] { host::MusicStop(); });
   Stream::Advance(0.5);
-  ASSERT_TRUE(host::MusicResume());
-  std::size_t restarted = Stream::Offset();
-  Stream::Advance(1.3);
-  ExpectSilent(stopped + Bytes(0.15), restarted, "stopped");
-  // From the first note the chord sounds a full second; from where it
-  // stopped it would end after half of one.
-  ExpectLoud(restarted + Bytes(0.7), restarted + Bytes(0.9), "played again from the first note");
+  Request resume = Make([] { EXPECT_TRUE(host::MusicResume()); });
+  Stream::Advance(1.4);
+  ExpectSilent(stop.after + Bytes(0.15), resume.before, "stopped");
+  // From where it stopped the chord would end within half a second.
+  ExpectLoud(resume.after + Bytes(1.0), resume.after + Bytes(1.3), "played again from the first note");
 }
 
 TEST_F(DiskMusic, PlaysOnceAndStaysSilentAtTheEnd) {
-  ASSERT_TRUE(host::MusicPlayFromStart());
-  std::size_t start = Stream::Offset();
-  Stream::Advance(3.8);  // the piece lasts 3 s
-  ExpectSilent(start + Bytes(3.2), start + Bytes(3.7), "no second pass");
-  EXPECT_TRUE(host::MusicResume()) << "resuming a finished piece leaves it at its end";
-  std::size_t resumed = Stream::Offset();
+  Request play = Make([] { EXPECT_TRUE(host::MusicPlayFromStart()); });
+  Stream::Advance(4.8);  // the piece lasts 4 s
+  // A second pass would sound its chord here.
+  ExpectSilent(play.after + Bytes(4.3), play.after + Bytes(4.7), "no second pass");
+  Request resume = Make([] { EXPECT_TRUE(host::MusicResume()) << "a finished piece stays at its end"; });
   Stream::Advance(0.5);
-  ExpectSilent(resumed, resumed + Bytes(0.5), "still at the end");
+  ExpectSilent(resume.before, resume.after + Bytes(0.5), "still at the end");
 }
 
 TEST(Music, LoadFailsForAMissingFileAndLeavesNothingToPlay) {
@@ -282,7 +293,7 @@ TEST(Music, LoadFailsForAMissingFileAndLeavesNothingToPlay) {
 // The layer checks the header before loading; what passes that check may
 // still end early. The decoder must neither crash nor hang on it.
 TEST(Music, TruncatedMidiPlaysSafely) {
-  std::string path = (std::filesystem::temp_directory_path() / "vantorel-sdl-truncated.mid").string();
+  std::string path = TempPath("truncated.mid");
   static const char bytes[] = "MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\1\0\0\x90\x3C";
   std::ofstream(path, std::ios::binary).write(bytes, sizeof bytes - 1);
   if (host::MusicLoad(path.c_str())) {
