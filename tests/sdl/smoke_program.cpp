@@ -40,18 +40,34 @@ void DrawPattern(HDC dc) {
     for (int x = 150; x < 170; ++x) SetPixel(dc, x, y, RGB(255, 255, 0));
 }
 
+LRESULT ReportMouse(const char* message, LPARAM lParam) {
+  std::printf("%s %d %d\n", message, LOWORD(lParam), HIWORD(lParam));
+  return 0;
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ACTIVATE:
       std::printf("WM_ACTIVATE %lu\n", static_cast<unsigned long>(wParam));
       return 0;
     case WM_PAINT: {
+      std::printf("WM_PAINT\n");
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(window, &paint);
       DrawPattern(dc);
       EndPaint(window, &paint);
       return 0;
     }
+    case WM_MOUSEMOVE:
+      return ReportMouse("WM_MOUSEMOVE", lParam);
+    case WM_LBUTTONDOWN:
+      return ReportMouse("WM_LBUTTONDOWN", lParam);
+    case WM_LBUTTONUP:
+      return ReportMouse("WM_LBUTTONUP", lParam);
+    case WM_RBUTTONDOWN:
+      return ReportMouse("WM_RBUTTONDOWN", lParam);
+    case WM_RBUTTONUP:
+      return ReportMouse("WM_RBUTTONUP", lParam);
     case WM_CLOSE:
       std::printf("WM_CLOSE\n");
       DestroyWindow(window);
@@ -97,7 +113,24 @@ int main() {
   ReleaseDC(window, dc);
   std::printf("ready\n");
 
-  WatchedKey keys[] = {{VK_LEFT, "LEFT", false}, {VK_SPACE, "SPACE", false}, {VK_RETURN, "RETURN", false}};
+  WatchedKey keys[] = {
+      {VK_LEFT, "LEFT", false},
+      {VK_RIGHT, "RIGHT", false},
+      {VK_UP, "UP", false},
+      {VK_DOWN, "DOWN", false},
+      {VK_SPACE, "SPACE", false},
+      {VK_RETURN, "RETURN", false},
+      {VK_ESCAPE, "ESCAPE", false},
+      {VK_SHIFT, "SHIFT", false},
+      {VK_CONTROL, "CONTROL", false},
+      {VK_MENU, "MENU", false},
+      {'A', "A", false},
+      {'Z', "Z", false},
+      {'0', "0", false},
+      {'5', "5", false},
+      {VK_F1, "F1", false},
+      {VK_F1 + 11, "F12", false},
+  };
   for (;;) {
     MSG msg;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

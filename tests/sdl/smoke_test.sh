@@ -111,9 +111,28 @@ press() {  # X key name, reported name
   xdotool keyup "$1"
   expect_line "^key $2 up$"
 }
-press Left LEFT
-press space SPACE
-press Return RETURN
+while read -r xkey reported; do
+  press "$xkey" "$reported"
+done <<'KEYS'
+Left LEFT
+Right RIGHT
+Up UP
+Down DOWN
+space SPACE
+Return RETURN
+Escape ESCAPE
+Shift_L SHIFT
+Shift_R SHIFT
+Control_L CONTROL
+Control_R CONTROL
+Alt_L MENU
+a A
+z Z
+0 0
+5 5
+F1 F1
+F12 F12
+KEYS
 before=$(count_lines '^key RETURN down$')
 xdotool keydown KP_Enter
 for ((i = 0; i < 200; i++)); do
@@ -122,6 +141,33 @@ for ((i = 0; i < 200; i++)); do
 done
 xdotool keyup KP_Enter
 [ "$(count_lines '^key RETURN down$')" -gt "$before" ] || fail "keypad Enter is not VK_RETURN"
+
+# ---- Mouse ----
+xdotool mousemove --window "$window" 30 40
+expect_line '^WM_MOUSEMOVE 30 40$'
+xdotool click 1
+expect_line '^WM_LBUTTONDOWN 30 40$'
+expect_line '^WM_LBUTTONUP 30 40$'
+xdotool mousemove --window "$window" 300 200
+expect_line '^WM_MOUSEMOVE 300 200$'
+xdotool click 3
+expect_line '^WM_RBUTTONDOWN 300 200$'
+expect_line '^WM_RBUTTONUP 300 200$'
+
+# ---- Exposure ----
+# Mapped again, the window is exposed and must be painted anew.
+paints=$(count_lines '^WM_PAINT$')
+xdotool windowunmap --sync "$window"
+xdotool windowmap --sync "$window"
+for ((i = 0; i < 200; i++)); do
+  [ "$(count_lines '^WM_PAINT$')" -gt "$paints" ] && break
+  sleep 0.05
+done
+[ "$(count_lines '^WM_PAINT$')" -gt "$paints" ] || fail "no WM_PAINT after the window was exposed again"
+sleep 0.3
+import -window root -depth 8 "rgb:$work/screen.rgb" || fail "import could not take a screenshot"
+check_pixel 80 60 "255 0 0" "red after exposure"
+check_pixel 240 60 "0 255 0" "green after exposure"
 
 # ---- Closing ----
 kill -TERM "$program_pid"
