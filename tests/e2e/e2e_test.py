@@ -102,8 +102,8 @@ def main():
         xs.poll("the ship at (460, 625) and the title panel gone", 25,
                 lambda: (lambda s: xs.match(s, ship_pixels, *SHIP_AT) >= 0.9
                          and xs.match(s, panel, *PANEL_AT) < 0.3)(xs.Screenshot(server, geometry)))
-        # The base starts at (460, 5) and drifts 3 pixels a frame, so it is
-        # found on row 5 at 460 plus a multiple of 3, or back from the edge.
+        # The base starts at (460, 5) and drifts 3 pixels a frame along row 5,
+        # turning at the edges; by the time of the picture it may be anywhere on it.
         shot = xs.Screenshot(server, geometry)
         base = xs.find(shot, picture["Base"], BASE_AT[1], range(0, 1000 - 77 + 1), frames=9)
         check(base is not None, "no base along the top at y = 5")
