@@ -12,9 +12,11 @@ build=$root/build-bench
 jobs=${VANTOREL_BENCH_JOBS:-2}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON >/dev/null
+# Only the targets this machine can build (SDL2, the resources and the game are optional).
+known=$(cmake --build "$build" --target help)
 targets=()
 for target in blit_bench frame_bench vantorel present_log; do
-  cmake --build "$build" --target help | grep -q "^\.\.\. $target\$" && targets+=("$target")
+  grep -qx "\.\.\. $target" <<<"$known" && targets+=("$target")
 done
 [[ ${#targets[@]} -gt 0 ]] || { echo "Nothing to build: are SDL2 and the resources there?" >&2; exit 1; }
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"

@@ -97,6 +97,9 @@ measure() {
              n, fps, mean, spread, longest, late
       printf "         goal 30 +- 0.5 a second: %s; no interval over 50 ms: %s\n",
              (fps >= 29.5 && fps <= 30.5) ? "met" : "MISSED", late == 0 ? "met" : "MISSED"
+      # A frame starts only once the tick count is past the due time, so a
+      # delay of 33 ms gives one frame every 34 ticks.
+      printf "         (cadence of the frame loop itself: one frame per 34 ms, 29.41 a second)\n"
     }' "$log"
 }
 
