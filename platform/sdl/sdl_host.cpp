@@ -2,15 +2,19 @@
 
 #include <cstdlib>
 
+#include "platform/host.h"
+
 namespace sdlhost {
 namespace {
 
 // atexit runs this before the static destructors of the host's own state, so
-// no audio thread or open device outlives main.
+// no audio thread or open device outlives main. Whatever the layer still asks
+// afterwards finds nothing open and does nothing.
 void ShutDown() {
   ReleaseMusic();
   CloseAudio();
   CloseJoystick();
+  host::CloseWindow();
   SDL_Quit();
 }
 

@@ -128,7 +128,10 @@ UINT Position(Sint16 axis) { return static_cast<UINT>(static_cast<int>(axis) + 3
 
 namespace sdlhost {
 
-void CloseJoystick() { CloseDevice(); }
+void CloseJoystick() {
+  CloseDevice();
+  joy.available = false;  // for good: this runs at exit
+}
 
 }  // namespace sdlhost
 
