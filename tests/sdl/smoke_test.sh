@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Drives smoke_program on a private Xvfb (no window manager): waits for its
 # window, checks the pattern on a screenshot of the screen, moves the focus
-# away and back, presses keys, and ends it with SIGTERM, which must reach it
-# as WM_CLOSE and a clean exit.
+# away and back, presses keys, moves and clicks the mouse, exposes the window
+# anew, and ends it with SIGTERM, which must reach it as WM_CLOSE and a clean
+# exit; then once more with SIGINT.
 set -u
 program=$1
 title="Vantorel SDL smoke"
@@ -177,6 +178,20 @@ program_pid=
 expect_line '^WM_CLOSE$' 1
 [ "$code" -eq 0 ] || fail "exit code $code after SIGTERM, expected 0"
 expect_line '^exit 0$' 1
-
 echo "--- program stdout"; cat "$work/out"
+
+# SIGINT (Ctrl+C) closes the window the same way. A script's background jobs
+# ignore SIGINT unless job control is on, and an ignored signal stays ignored.
+set -m
+"$program" >"$work/out" 2>"$work/err" &
+program_pid=$!
+set +m
+expect_line '^ready$'
+kill -INT "$program_pid"
+wait "$program_pid"
+code=$?
+program_pid=
+expect_line '^WM_CLOSE$' 1
+[ "$code" -eq 0 ] || fail "exit code $code after SIGINT, expected 0"
+
 echo "PASS"
