@@ -1,5 +1,6 @@
 // The audio device and the sound effects: one sound at a time on one channel.
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <map>
@@ -44,8 +45,25 @@ void ChooseSoundFont() {
   if (SDL_getenv("SDL_SOUNDFONTS")) SDL_SetHint("SDL_FORCE_SOUNDFONTS", "1");
 }
 
+// ALSA reports a missing sound card in eight lines on stderr before SDL can
+// say so; a game without sound goes on quietly. SDL has already loaded the
+// library, so its error handler is reached without linking ALSA.
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietenAlsa() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (!driver || SDL_strcasecmp(driver, "alsa") != 0) return;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+    setHandler(IgnoreAlsaError);
+  dlclose(alsa);
+}
+
 bool OpenDevice() {
   if (!sdlhost::StartSubsystems(SDL_INIT_AUDIO)) return false;
+  QuietenAlsa();
   ChooseSoundFont();
   Mix_Init(MIX_INIT_MID);
   // 1024 frames: about 23 ms from a request to the loudspeaker.
