@@ -16,7 +16,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON >/de
 known=$(cmake --build "$build" --target help)
 targets=()
 for target in blit_bench frame_bench vantorel present_log; do
-  grep -qx "\.\.\. $target" <<<"$known" && targets+=("$target")
+  # "... name" from Makefiles, "name: phony" from Ninja.
+  grep -qE "^(\.\.\. )?$target(: .*)?\$" <<<"$known" && targets+=("$target")
 done
 [[ ${#targets[@]} -gt 0 ]] || { echo "Nothing to build: are SDL2 and the resources there?" >&2; exit 1; }
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
