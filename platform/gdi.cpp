@@ -50,10 +50,16 @@ class Registry {
 
   HBITMAP StockBitmap() const { return stockBitmap_; }
 
-  void* AddDc(std::unique_ptr<DcObject> dc) {
+  // A freed slot keeps its DC object for the next DC made there: the game
+  // makes and deletes a memory DC for every sprite it draws, every frame.
+  void* AddDc(const DcObject& dc) {
     const std::size_t index = Take();
-    slots_[index].kind = Kind::Dc;
-    slots_[index].dc = std::move(dc);
+    Slot& slot = slots_[index];
+    slot.kind = Kind::Dc;
+    if (slot.dc)
+      *slot.dc = dc;
+    else
+      slot.dc = std::make_unique<DcObject>(dc);
     return HandleOf(index);
   }
   void* AddBitmap(std::unique_ptr<BitmapObject> bitmap) {
@@ -87,7 +93,7 @@ class Registry {
   }
 
   void Remove(Slot* slot) {
-    slot->dc.reset();
+    // The DC object stays for reuse (see AddDc); the kind says it is dead.
     slot->bitmap.reset();
     slot->kind = Kind::Free;
     ++slot->generation;
@@ -281,10 +287,10 @@ void FillNative(const PixelView& view, const Clip& area, std::uint32_t native) {
 }
 
 HDC CreateSurfaceDc(const Surface& surface) {
-  auto dc = std::make_unique<DcObject>();
-  dc->memory = false;
-  dc->surface = surface;
-  return static_cast<HDC>(Objects().AddDc(std::move(dc)));
+  DcObject dc;
+  dc.memory = false;
+  dc.surface = surface;
+  return static_cast<HDC>(Objects().AddDc(dc));
 }
 
 }  // namespace gdi
@@ -294,9 +300,9 @@ using gdi::DcObject;
 
 HDC WINAPI CreateCompatibleDC(HDC dc) {
   if (dc && !gdi::FindDc(dc)) return nullptr;
-  auto memory = std::make_unique<DcObject>();
-  memory->bitmap = gdi::Objects().StockBitmap();
-  return static_cast<HDC>(gdi::Objects().AddDc(std::move(memory)));
+  DcObject memory;
+  memory.bitmap = gdi::Objects().StockBitmap();
+  return static_cast<HDC>(gdi::Objects().AddDc(memory));
 }
 
 // Always 32 bits per pixel, whatever the DC holds: the back buffer must take
