@@ -64,6 +64,9 @@ struct ToolResult {
   std::string err;
 };
 
+// Far longer than any run here takes, even under the sanitizers on a busy machine.
+constexpr unsigned watchdogSeconds = 1800;
+
 // Runs the tool with these arguments from the folder `from`.
 inline ToolResult RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& from) {
   const std::filesystem::path outPath = from / ".tool-stdout";
@@ -80,6 +83,9 @@ inline ToolResult RunTool(const std::vector<std::string>& arguments, const std::
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || chdir(from.c_str()) != 0) _exit(127);
+    // A tool that hangs dies on its own instead of spinning on after the
+    // test has been stopped; the alarm outlives the exec.
+    alarm(watchdogSeconds);
     dup2(out, 1);
     dup2(err, 2);
     execv(argv[0], argv.data());

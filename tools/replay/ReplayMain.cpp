@@ -37,7 +37,7 @@ struct Arguments {
   std::optional<DWORD> startTick;
   std::optional<int> frames;
   std::optional<std::uint64_t> soakSeed;
-  std::size_t maxSprites = 500;
+  std::optional<std::size_t> maxSprites;
   std::string keysPath;
   std::string dumpPath;
   std::string dir;
@@ -88,9 +88,8 @@ Arguments ParseArguments(int argc, char** argv) {
       if (!arguments.soakSeed) throw bad(text);
     } else if (option == "--max-sprites") {
       const std::string text = value();
-      std::optional<std::size_t> limit = ParseNumber<std::size_t>(text, 0, SIZE_MAX);
-      if (!limit) throw bad(text);
-      arguments.maxSprites = *limit;
+      arguments.maxSprites = ParseNumber<std::size_t>(text, 0, SIZE_MAX);
+      if (!arguments.maxSprites) throw bad(text);
     } else if (option == "--keys") {
       arguments.keysPath = value();
     } else if (option == "--dump") {
@@ -115,7 +114,7 @@ Arguments ParseArguments(int argc, char** argv) {
     if (!arguments.startTick) arguments.startTick = static_cast<DWORD>(*arguments.soakSeed);
   } else {
     if (!arguments.startTick) throw BadArguments{"--start-tick is required"};
-    if (arguments.maxSprites != 500) throw BadArguments{"--max-sprites goes with --soak"};
+    if (arguments.maxSprites) throw BadArguments{"--max-sprites goes with --soak"};
   }
   for (const replay::Shot& shot : arguments.shots) {
     if (shot.frame > *arguments.frames) {
@@ -180,7 +179,7 @@ int main(int argc, char** argv) {
     soak.seed = *arguments.soakSeed;
     soak.startTick = *arguments.startTick;
     soak.frames = *arguments.frames;
-    soak.spriteLimit = arguments.maxSprites;
+    if (arguments.maxSprites) soak.spriteLimit = *arguments.maxSprites;
     soak.dump = dump.is_open() ? &dump : nullptr;
     soak.shots = arguments.shots;
     replay::SoakReport report = replay::RunSoak(soak);
