@@ -41,9 +41,16 @@ void ApplyIcon(const Icon& icon) {
 }
 
 SDL_Renderer* CreateRenderer(SDL_Window* window) {
-  // No SDL_RENDERER_PRESENTVSYNC: presenting returns at once.
-  if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) return renderer;
-  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  // The picture is shown unscaled, so the software renderer over the window's
+  // own surface does all we need with one copy per frame. An OpenGL renderer
+  // gains nothing here and, on a display without a GPU (Xvfb, remote X), runs
+  // a software rasteriser inside the game that costs a tenth of a core.
+  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
+  // still choose otherwise. No SDL_RENDERER_PRESENTVSYNC: presenting returns
+  // at once.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return renderer;
+  return SDL_CreateRenderer(window, -1, 0);
 }
 
 bool CreateTexture(int width, int height) {

@@ -94,14 +94,17 @@ def main():
         server.run("import", "-window", window, os.path.join(keep, "title-screen.png"))
 
         # ---- A round ----
-        # Loading the music can hold the first frame of the round back a few seconds.
+        # Loading the music can hold the first frame of the round back a few
+        # seconds, and keys are read once a frame: Enter stays down until the
+        # round shows (held, it starts one round only).
         game.key("keydown", "Return")
-        time.sleep(0.1)
-        game.key("keyup", "Return")
         ship_pixels = xs.opaque_pixels(picture["Ship"])
-        xs.poll("the ship at (460, 625) and the title panel gone", 25,
-                lambda: (lambda s: xs.match(s, ship_pixels, *SHIP_AT) >= 0.9
-                         and xs.match(s, panel, *PANEL_AT) < 0.3)(xs.Screenshot(server, geometry)))
+        try:
+            xs.poll("the ship at (460, 625) and the title panel gone", 25,
+                    lambda: (lambda s: xs.match(s, ship_pixels, *SHIP_AT) >= 0.9
+                             and xs.match(s, panel, *PANEL_AT) < 0.3)(xs.Screenshot(server, geometry)))
+        finally:
+            game.key("keyup", "Return")
         # The base starts at (460, 5) and drifts 3 pixels a frame along row 5,
         # turning at the edges; by the time of the picture it may be anywhere on it.
         shot = xs.Screenshot(server, geometry)

@@ -60,10 +60,14 @@ def main():
         xs.poll("the title screen", 15,
                 lambda: xs.match(xs.Screenshot(server, geometry), panel, 182, 60) >= 0.97)
 
+        # Keys are read once a frame, so Enter stays down until the round shows:
+        # a quick tap can fall between two frames on a busy machine.
         game.key("keydown", "Return")
-        game.key("keyup", "Return")
-        xs.poll("a round with the ship at (460, 625)", 25,
-                lambda: xs.match(xs.Screenshot(server, geometry), ship, 460, 625) >= 0.9)
+        try:
+            xs.poll("a round with the ship at (460, 625)", 25,
+                    lambda: xs.match(xs.Screenshot(server, geometry), ship, 460, 625) >= 0.9)
+        finally:
+            game.key("keyup", "Return")
         # Shots ask for a sound each; with no device they must simply fly.
         game.key("keydown", "space")
         xs.poll("the game still running while firing", 2, lambda: game.process.poll() is None)
