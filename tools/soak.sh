@@ -7,13 +7,14 @@
 #   tools/soak.sh [FRAMES]
 #   SEED=7 tools/soak.sh 20000
 #
-# The build is optimised (RelWithDebInfo) so that a million frames take
-# minutes rather than hours; it lives in build-soak, or VANTOREL_SOAK_BUILD.
+# It uses the sanitizer build of tools/test.sh (build-asan, optimised, so a
+# million frames take about forty minutes rather than two hours), or the
+# folder VANTOREL_SOAK_BUILD names.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 frames=${1:-1000000}
 seed=${SEED:-1}
-build=${VANTOREL_SOAK_BUILD:-$root/build-soak}
+build=${VANTOREL_SOAK_BUILD:-$root/build-asan}
 "$root/tools/install-deps.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_SANITIZE=ON -DVANTOREL_BENCH=OFF >/dev/null
