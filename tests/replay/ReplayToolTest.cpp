@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -149,11 +148,23 @@ TEST(ReplayToolTest, HeldKeys_SteerAndFireFromTheirFrameOn) {
   EXPECT_TRUE(dump[3]["sounds"][0]["played"].flag);
 }
 
-// The line without the clock and the music, which a focus switch changes.
-std::string GameOnly(const std::string& line) {
-  static const std::regex clockAndMusic(R"("tick":[0-9]+,|"music":\[[^\]]*\],)");
-  return std::regex_replace(line, clockAndMusic, "");
+// The line without one of its top-level fields (none of which comes last).
+std::string WithoutField(std::string line, const std::string& key) {
+  const std::size_t start = line.find("\"" + key + "\":");
+  if (start == std::string::npos) return line;
+  int depth = 0;
+  std::size_t end = start;
+  for (; end < line.size(); ++end) {
+    const char c = line[end];
+    if (c == '[' || c == '{') ++depth;
+    if (c == ']' || c == '}') --depth;
+    if (c == ',' && depth == 0) break;
+  }
+  return line.erase(start, end + 1 - start);
 }
+
+// The line without the clock and the music, which a focus switch changes.
+std::string GameOnly(const std::string& line) { return WithoutField(WithoutField(line, "tick"), "music"); }
 
 TEST(ReplayToolTest, FocusSwitch_PausesAndRestartsMusicAndRunsNoFrameWhileInactive) {
   struct Case {

@@ -3,8 +3,8 @@
 // errors of long play show up.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iostream>
-#include <regex>
 #include <string>
 
 #include "tests/replay/ToolRun.h"
@@ -15,10 +15,22 @@ using replaytest::ReadFile;
 using replaytest::RunTool;
 using replaytest::Scratch;
 
-int Count(const std::string& report, const std::string& pattern) {
-  std::smatch match;
-  if (!std::regex_search(report, match, std::regex(pattern))) return -1;
-  return std::stoi(match[1].str());
+// The number written right after `label` in the report, -1 when there is none.
+int NumberAfter(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find(label);
+  if (at == std::string::npos) return -1;
+  std::size_t end = at + label.size();
+  while (end < report.size() && std::isdigit(static_cast<unsigned char>(report[end]))) ++end;
+  return end > at + label.size() ? std::stoi(report.substr(at + label.size(), end - at - label.size())) : -1;
+}
+
+// The number written right before `label`, -1 when there is none.
+int NumberBefore(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find(label);
+  if (at == std::string::npos) return -1;
+  std::size_t start = at;
+  while (start > 0 && std::isdigit(static_cast<unsigned char>(report[start - 1]))) --start;
+  return start < at ? std::stoi(report.substr(start, at - start)) : -1;
 }
 
 TEST(SoakTest, TwentyThousandFrames_KeepTheSpriteListBoundedAndCloseCleanly) {
@@ -32,16 +44,16 @@ TEST(SoakTest, TwentyThousandFrames_KeepTheSpriteListBoundedAndCloseCleanly) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("20000 of 20000 frames"), std::string::npos);
 
-  const int maxSprites = Count(result.out, R"(maximum sprites: (\d+))");
+  const int maxSprites = NumberAfter(result.out, "maximum sprites: ");
   EXPECT_GT(maxSprites, 6);
   EXPECT_LE(maxSprites, 500);
   RecordProperty("maximum_sprites", maxSprites);
   // The random keys really played: rounds began and ended, and the window
   // lost the focus now and then.
-  EXPECT_GT(Count(result.out, R"((\d+) started)"), 1);
-  EXPECT_GT(Count(result.out, R"((\d+) lost)"), 0);
-  EXPECT_GT(Count(result.out, R"((\d+) back to attract mode)"), 0);
-  EXPECT_GT(Count(result.out, R"(focus switches: (\d+))"), 0);
+  EXPECT_GT(NumberBefore(result.out, " started"), 1);
+  EXPECT_GT(NumberBefore(result.out, " lost"), 0);
+  EXPECT_GT(NumberBefore(result.out, " back to attract mode"), 0);
+  EXPECT_GT(NumberAfter(result.out, "focus switches: "), 0);
   EXPECT_EQ(ReadFile(dir / "HiScores.dat").size(), 25u);
 }
 
