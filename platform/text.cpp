@@ -207,6 +207,9 @@ void PutNumber(BoundedOutput& out, const Spec& spec, unsigned long long magnitud
   PutPadded(out, padding, prefix, prefixLength, body, length, true);
 }
 
+// The argument list is started by the caller (wsprintfA), which the static
+// analyser cannot see across the call.
+// NOLINTBEGIN(clang-analyzer-valist.Uninitialized)
 int FormatBounded(char* buffer, const char* format, va_list args) {
   BoundedOutput out(buffer);
   for (const char* p = format; *p;) {
@@ -282,6 +285,7 @@ int FormatBounded(char* buffer, const char* format, va_list args) {
   }
   return out.Finish();
 }
+// NOLINTEND(clang-analyzer-valist.Uninitialized)
 
 }  // namespace
 
