@@ -144,7 +144,7 @@ class BoundedOutput {
   int count_ = 0;
 };
 
-struct Spec {
+struct Field {
   bool leftAlign = false;
   bool zeroPad = false;
   bool alternate = false;
@@ -162,15 +162,15 @@ int ReadNumber(const char*& p) {
   return value;
 }
 
-void PutPadded(BoundedOutput& out, const Spec& spec, const char* prefix, int prefixLength, const char* body,
+void PutPadded(BoundedOutput& out, const Field& field, const char* prefix, int prefixLength, const char* body,
                int bodyLength, bool numeric) {
   const int used = prefixLength + bodyLength;
-  const int pad = spec.width > used ? spec.width - used : 0;
-  if (spec.leftAlign) {
+  const int pad = field.width > used ? field.width - used : 0;
+  if (field.leftAlign) {
     out.Put(prefix, prefixLength);
     out.Put(body, bodyLength);
     out.Repeat(' ', pad);
-  } else if (spec.zeroPad && numeric) {
+  } else if (field.zeroPad && numeric) {
     // Zeros go between the sign and the digits: "%05d" of -5 is "-0005".
     out.Put(prefix, prefixLength);
     out.Repeat('0', pad);
@@ -182,7 +182,7 @@ void PutPadded(BoundedOutput& out, const Spec& spec, const char* prefix, int pre
   }
 }
 
-void PutNumber(BoundedOutput& out, const Spec& spec, unsigned long long magnitude, bool negative, int base,
+void PutNumber(BoundedOutput& out, const Field& field, unsigned long long magnitude, bool negative, int base,
                bool upper) {
   const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   char reversed[32];
@@ -193,17 +193,17 @@ void PutNumber(BoundedOutput& out, const Spec& spec, unsigned long long magnitud
   } while (magnitude != 0);
   char body[kFormatLimit + 32];
   int length = 0;
-  for (int zeros = spec.precision - count; zeros > 0 && length < kFormatLimit; --zeros) body[length++] = '0';
+  for (int zeros = field.precision - count; zeros > 0 && length < kFormatLimit; --zeros) body[length++] = '0';
   while (count > 0) body[length++] = reversed[--count];
   char prefix[3];
   int prefixLength = 0;
   if (negative) prefix[prefixLength++] = '-';
-  if (spec.alternate && base == 16) {
+  if (field.alternate && base == 16) {
     prefix[prefixLength++] = '0';
     prefix[prefixLength++] = upper ? 'X' : 'x';
   }
-  Spec padding = spec;
-  if (spec.precision >= 0) padding.zeroPad = false;
+  Field padding = field;
+  if (field.precision >= 0) padding.zeroPad = false;
   PutPadded(out, padding, prefix, prefixLength, body, length, true);
 }
 
@@ -218,21 +218,21 @@ int FormatBounded(char* buffer, const char* format, va_list args) {
       continue;
     }
     ++p;
-    Spec spec;
+    Field field;
     for (;; ++p) {
       if (*p == '-')
-        spec.leftAlign = true;
+        field.leftAlign = true;
       else if (*p == '0')
-        spec.zeroPad = true;
+        field.zeroPad = true;
       else if (*p == '#')
-        spec.alternate = true;
+        field.alternate = true;
       else
         break;
     }
-    spec.width = ReadNumber(p);
+    field.width = ReadNumber(p);
     if (*p == '.') {
       ++p;
-      spec.precision = ReadNumber(p);
+      field.precision = ReadNumber(p);
     }
     // 'l' is 32 bits as on Windows; 'h' narrows to 16.
     bool narrow = false;
@@ -250,7 +250,7 @@ int FormatBounded(char* buffer, const char* format, va_list args) {
         long long value = va_arg(args, int);
         if (narrow) value = static_cast<short>(value);
         const bool negative = value < 0;
-        PutNumber(out, spec, negative ? 0ULL - static_cast<unsigned long long>(value) : value, negative, 10,
+        PutNumber(out, field, negative ? 0ULL - static_cast<unsigned long long>(value) : value, negative, 10,
                   false);
         break;
       }
@@ -259,21 +259,21 @@ int FormatBounded(char* buffer, const char* format, va_list args) {
       case 'X': {
         unsigned long long value = va_arg(args, unsigned int);
         if (narrow) value = static_cast<unsigned short>(value);
-        PutNumber(out, spec, value, false, type == 'u' ? 10 : 16, type == 'X');
+        PutNumber(out, field, value, false, type == 'u' ? 10 : 16, type == 'X');
         break;
       }
       case 'c': {
         const char c = static_cast<char>(va_arg(args, int));
-        PutPadded(out, spec, "", 0, &c, 1, false);
+        PutPadded(out, field, "", 0, &c, 1, false);
         break;
       }
       case 's': {
         const char* text = va_arg(args, const char*);
         if (!text) text = "(null)";
         int length = 0;
-        while (text[length] && (spec.precision < 0 || length < spec.precision) && length < kFormatLimit)
+        while (text[length] && (field.precision < 0 || length < field.precision) && length < kFormatLimit)
           ++length;
-        PutPadded(out, spec, "", 0, text, length, false);
+        PutPadded(out, field, "", 0, text, length, false);
         break;
       }
       default:

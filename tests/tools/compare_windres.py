@@ -46,9 +46,9 @@ def ReadRes(path):
 
 def LoadGenerator(path):
     sys.dont_write_bytecode = True  # leave no cache beside the generator in the source tree
-    spec = importlib.util.spec_from_file_location("rc2table", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    loader_spec = importlib.util.spec_from_file_location("rc2table", path)
+    module = importlib.util.module_from_spec(loader_spec)
+    loader_spec.loader.exec_module(module)
     return module
 
 

@@ -71,7 +71,7 @@ def base_frame(f):
         lon = math.atan2(nx, bz) + turn
         kind, off = _surface(lon, lat)
         lit = lambert(nx, ny, nz)
-        spec = max(0.0, lit - 0.9) * 6
+        glint = max(0.0, lit - 0.9) * 6
         # Ambient keeps the shadow side readable against a black sky.
         v = 0.2 + 0.78 * lit + off
         if kind == "core":
@@ -88,7 +88,7 @@ def base_frame(f):
             return tone(YELLOW[:14], 0.25 + 0.75 * lit, x, y)
         if kind == "cap":
             return tone(CYAN[:14], 0.2 + 0.8 * lit, x, y)
-        if spec > 0.45:
+        if glint > 0.45:
             return STEEL[15]
         return tone(STEEL, v, x, y)
     c.paint(hull)
