@@ -26,7 +26,7 @@ if [[ -z "$build" ]]; then
   build="$output/build"
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" --target vantorel vantorel_icons -j"$(nproc)" >/dev/null
+cmake --build "$build" --target vantorel -j"$(nproc)" >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n "$version" ]] || { echo "package-deb: no project version in $build" >&2; exit 1; }
