@@ -9,7 +9,6 @@ a table of options and player's folders.
     install_test.py <build folder> <version>
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
