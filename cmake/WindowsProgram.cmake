@@ -39,3 +39,8 @@ set_target_properties(vantorel PROPERTIES OUTPUT_NAME Vantorel RUNTIME_OUTPUT_DI
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/scenes/CMakeLists.txt)
   add_subdirectory(tools/scenes)
 endif()
+
+if(VANTOREL_TESTS)
+  enable_testing()
+  add_subdirectory(tests/windows)
+endif()
