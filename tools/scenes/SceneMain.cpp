@@ -127,8 +127,8 @@ FrameTimes TimeFrames(HINSTANCE module, const Canvas& canvas, int frames) {
   windowClass.hInstance = module;
   windowClass.lpszClassName = "VantorelScenes";
   if (RegisterClassExA(&windowClass) == 0) return times;
-  HWND window = CreateWindowExA(0, "VantorelScenes", "Vantorel scenes", WS_POPUP, 0, 0, sceneWidth, sceneHeight,
-                                nullptr, nullptr, module, nullptr);
+  HWND window = CreateWindowExA(0, "VantorelScenes", "Vantorel scenes", WS_POPUP, 0, 0, sceneWidth,
+                                sceneHeight, nullptr, nullptr, module, nullptr);
   if (window == nullptr) return times;
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
