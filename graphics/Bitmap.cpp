@@ -45,6 +45,29 @@ bool ResourceIsUsable(const BITMAPINFOHEADER& header, std::uint64_t resourceSize
   return copyBytes <= resourceSize - pixelOffset;
 }
 
+// The key colour as the picture selected into `memory` stores it. A picture
+// with a colour table leaves out the pixels of the table entry nearest to the
+// key (the lowest index among equally near ones); handing over that entry's
+// own colour names the same pixels to every TransparentBlt, also to those that
+// compare an 8-bit source with the key at full colour.
+COLORREF KeyInPictureTerms(HDC memory, COLORREF key) {
+  RGBQUAD table[256];
+  const UINT count = GetDIBColorTable(memory, 0, 256, table);
+  if (count == 0) return key;
+  const int r = GetRValue(key), g = GetGValue(key), b = GetBValue(key);
+  const RGBQUAD* nearest = &table[0];
+  int nearestDistance = INT32_MAX;
+  for (const RGBQUAD* entry = table; entry != table + count; ++entry) {
+    const int dr = entry->rgbRed - r, dg = entry->rgbGreen - g, db = entry->rgbBlue - b;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < nearestDistance) {
+      nearest = entry;
+      nearestDistance = distance;
+    }
+  }
+  return RGB(nearest->rgbRed, nearest->rgbGreen, nearest->rgbBlue);
+}
+
 }  // namespace
 
 Bitmap::Bitmap(HDC dc, WORD resourceId, HINSTANCE instance) : handle(nullptr), width(0), height(0) {
@@ -138,7 +161,7 @@ void Bitmap::PaintPart(HDC dc, int x, int y, int sourceX, int sourceY, int partW
   HGDIOBJ replaced = SelectObject(memory, handle);
   if (transparent) {
     TransparentBlt(dc, drawX, drawY, drawWidth, drawHeight, memory, static_cast<int>(left),
-                   static_cast<int>(top), drawWidth, drawHeight, keyColor);
+                   static_cast<int>(top), drawWidth, drawHeight, KeyInPictureTerms(memory, keyColor));
   } else {
     BitBlt(dc, drawX, drawY, drawWidth, drawHeight, memory, static_cast<int>(left), static_cast<int>(top),
            SRCCOPY);

@@ -1,6 +1,7 @@
 // GDI objects: device contexts, bitmaps and brushes behind opaque handles,
 // single pixels, fills and the DC's text settings.
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -368,6 +369,18 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
   target->bitmap = static_cast<HBITMAP>(object);
   if (!bitmap->stock) bitmap->selectedInto = dc;
   return previous;
+}
+
+// The table of the section selected into a memory DC; 0 entries for a
+// picture without one.
+UINT WINAPI GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colors) {
+  const DcObject* object = gdi::FindDc(dc);
+  if (!object || !object->memory || !colors) return 0;
+  const BitmapObject* bitmap = gdi::FindBitmap(object->bitmap);
+  if (!bitmap || start >= static_cast<UINT>(bitmap->colorCount)) return 0;
+  const UINT copied = std::min(count, static_cast<UINT>(bitmap->colorCount) - start);
+  std::copy_n(bitmap->colors.begin() + start, copied, colors);
+  return copied;
 }
 
 BOOL WINAPI DeleteDC(HDC dc) {

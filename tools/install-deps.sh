@@ -9,8 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xdotool imagemagick x11-utils g++-mingw-w64-i686 clang libclang-rt-14-dev
-    desktop-file-utils appstream)
+  packages+=(xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev desktop-file-utils appstream
+             g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
 fi
 
 missing=()
@@ -22,5 +22,9 @@ done
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 echo "Installing: ${missing[*]}"
+# Wine's 32-bit side comes from Debian's i386 architecture.
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

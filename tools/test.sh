@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a normal build, a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a compile of the game
-# and its framework against the real Windows headers.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the genuine Windows
+# program, checked and played under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -19,6 +19,15 @@ cmake --build "$root/build-asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" -LE no-sanitize
 
-echo "== Compile against the Windows headers"
-"$root/tools/check-windows-build.sh"
+echo "== Build the Windows program and test it"
+"$root/tools/build-windows.sh" --zip
+ctest --test-dir "$root/build-windows" --output-on-failure -j"$jobs"
+# Where the kernel refuses 32-bit programs, Wine cannot start its 32-bit side
+# and the tests above skip the Wine runs; the same sources built for 64-bit
+# Windows then go through Wine's GDI instead.
+if command -v wine >/dev/null && ! wine --version >/dev/null 2>&1; then
+  echo "== Wine cannot run 32-bit programs here: test the 64-bit build under Wine"
+  "$root/tools/build-windows.sh" --win64
+  ctest --test-dir "$root/build-windows64" --output-on-failure -j"$jobs"
+fi
 echo "All tests passed."

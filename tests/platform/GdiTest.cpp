@@ -274,6 +274,20 @@ TEST(GdiDibTest, CreateDibSection_ZeroColorsUsedMeansAFullTable) {
   EXPECT_TRUE(DeleteObject(bitmap));
 }
 
+TEST(GdiDibTest, GetDibColorTable_CopiesTheSelectedSectionsTableWithinItsLength) {
+  Dib indexed(1, 1, 8, {Quad(1, 2, 3), Quad(252, 0, 252), Quad(7, 8, 9)});
+  Dib fullColour(1, 1, 24);
+  RGBQUAD table[4]{};
+  EXPECT_EQ(GetDIBColorTable(indexed.dc(), 0, 4, table), 3u);
+  EXPECT_EQ(table[1].rgbRed, 252);
+  EXPECT_EQ(table[2].rgbBlue, 9);
+  EXPECT_EQ(GetDIBColorTable(indexed.dc(), 2, 4, table), 1u);
+  EXPECT_EQ(table[0].rgbRed, 7);
+  EXPECT_EQ(GetDIBColorTable(indexed.dc(), 3, 4, table), 0u);
+  EXPECT_EQ(GetDIBColorTable(fullColour.dc(), 0, 4, table), 0u);
+  EXPECT_EQ(GetDIBColorTable(indexed.dc(), 0, 4, nullptr), 0u);
+}
+
 TEST(GdiDibTest, CreateDibSection_RefusesHeadersItCannotHonour) {
   struct Case {
     const char* name;
@@ -475,6 +489,8 @@ TEST(GdiObjectTest, StaleAndForeignHandles_FailEveryCall) {
     EXPECT_FALSE(TransparentBlt(dc, 0, 0, 1, 1, live, 0, 0, 1, 1, kMagenta));
     EXPECT_EQ(SetBkMode(dc, TRANSPARENT), 0);
     EXPECT_EQ(SetTextColor(dc, 0), CLR_INVALID);
+    RGBQUAD entry{};
+    EXPECT_EQ(GetDIBColorTable(dc, 0, 1, &entry), 0u);
     RECT r{0, 0, 1, 1};
     EXPECT_EQ(FillRect(dc, &r, liveBrush), 0);
     if (dc) {  // null asks for a screen-compatible DC

@@ -1,0 +1,75 @@
+"""Running a Windows program under Wine in a fresh prefix of its own.
+
+The prefix lives in the test's temporary folder, so runs side by side never
+share a Wine server; Mono and Gecko are turned off so nothing asks to install
+them, and Wine's own messages are silenced.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+SKIP = 77  # ctest's SKIP_RETURN_CODE
+LOADERS = "/usr/lib/wine"  # where Debian keeps the 32- and 64-bit loaders
+
+
+class Failure(Exception):
+    pass
+
+
+def is_64_bit(program):
+    with open(program, "rb") as f:
+        data = f.read(4096)
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    return struct.unpack_from("<H", data, pe + 24)[0] == 0x20B
+
+
+def loader(program):
+    """The command that starts `program`, or exits with SKIP when Wine cannot.
+
+    Debian's `wine` starts the 32-bit loader first; on a kernel that refuses
+    32-bit programs it cannot run at all, so a 64-bit program is handed to the
+    64-bit loader directly."""
+    wine = shutil.which("wine")
+    if wine is None:
+        print("SKIP: wine is not installed (Debian packages wine, wine32:i386)")
+        sys.exit(SKIP)
+    if is_64_bit(program):
+        direct = os.path.join(LOADERS, "wine64")
+        return [direct if os.access(direct, os.X_OK) else shutil.which("wine64") or wine]
+    probe = subprocess.run([wine, "--version"], capture_output=True, text=True)
+    if probe.returncode != 0:
+        print("SKIP: wine is installed but cannot start here: this machine's kernel does not run 32-bit "
+              f"programs ({probe.stderr.strip().splitlines()[-1] if probe.stderr.strip() else 'no reason given'}); "
+              "tools/test.sh then plays the 64-bit build of the same sources under Wine")
+        sys.exit(SKIP)
+    return [wine]
+
+
+class Prefix:
+    """A fresh Wine prefix in `folder`, made ready before the program starts
+    so that its first start (several seconds) is not taken for a hang."""
+
+    def __init__(self, program, folder, display):
+        self.command = loader(program)
+        self.env = dict(os.environ, WINEPREFIX=os.path.join(folder, "prefix"), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree=d;mshtml=d", DISPLAY=display)
+        for name in ("WAYLAND_DISPLAY", "WINEARCH"):
+            self.env.pop(name, None)
+        done = subprocess.run(self.command + ["wineboot", "-i"], env=self.env, capture_output=True, timeout=240)
+        if done.returncode != 0:
+            raise Failure(f"wineboot failed: {done.stderr.decode(errors='replace').strip()[-500:]}")
+
+    def start(self, program, workdir, stdout, stderr):
+        return subprocess.Popen(self.command + [program], cwd=workdir, env=self.env, stdout=stdout, stderr=stderr)
+
+    def run(self, args, workdir, timeout):
+        return subprocess.run(self.command + args, cwd=workdir, env=self.env, capture_output=True, timeout=timeout)
+
+    def stop(self):
+        """Ends this prefix's Wine server, and with it anything still running in it."""
+        server = os.path.join(LOADERS, "wineserver64" if "wine64" in self.command[0] else "wineserver")
+        if not os.access(server, os.X_OK):
+            server = shutil.which("wineserver") or server
+        subprocess.run([server, "-k"], env=self.env, capture_output=True, timeout=30)

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the genuine 32-bit Windows program, build-windows/Vantorel.exe, with
+# Debian's MinGW-w64 through CMake.
+#
+#   tools/build-windows.sh          the program (and the scene program)
+#   tools/build-windows.sh --zip    also build-windows/Vantorel-<version>-win32.zip for players
+#   tools/build-windows.sh --win64  a 64-bit build of the same sources in build-windows64,
+#                                   for machines whose Wine can run only 64-bit programs
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+zip=0
+prefix=i686-w64-mingw32
+build="$root/build-windows"
+for argument in "$@"; do
+  case "$argument" in
+    --zip) zip=1 ;;
+    --win64) prefix=x86_64-w64-mingw32 build="$root/build-windows64" ;;
+    *) echo "usage: $0 [--zip] [--win64]" >&2; exit 2 ;;
+  esac
+done
+
+for tool in "$prefix-g++" "$prefix-windres"; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is missing (Debian packages g++-mingw-w64-${prefix%%-*} and binutils-mingw-w64-${prefix%%-*})" >&2
+    exit 1
+  fi
+done
+[[ -f /etc/profile.d/ccache-vantorel.sh ]] && source /etc/profile.d/ccache-vantorel.sh
+
+# The scene comparison runs the same scenes through our layer; tell the tests
+# where the Linux build keeps that program.
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
+  -DVANTOREL_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  -DVANTOREL_HOST_BUILD="$root/build" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+echo "Built $build/Vantorel.exe"
+
+if [[ $zip -eq 1 ]]; then
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  name="Vantorel-$version-win32"
+  [[ $prefix == x86_64-* ]] && name="Vantorel-$version-win64"
+  staging="$build/$name"
+  rm -rf "$staging" "$build/$name.zip"
+  mkdir -p "$staging"
+  cp "$build/Vantorel.exe" "$root/resources/Music.mid" "$staging/"
+  # Windows' own editors expect CRLF line ends.
+  sed 's/$/\r/' "$root/tools/windows/README.txt" >"$staging/README.txt"
+  if [[ -f "$root/LICENSE" ]]; then
+    sed 's/$/\r/' "$root/LICENSE" >"$staging/LICENSE.txt"
+  else
+    echo "warning: no LICENSE at the top of the tree; the zip goes without one" >&2
+  fi
+  (cd "$staging" && /usr/bin/python3 -m zipfile -c "../$name.zip" ./*)
+  rm -rf "$staging"
+  echo "Built $build/$name.zip"
+fi

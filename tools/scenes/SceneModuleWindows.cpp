@@ -1,0 +1,3 @@
+#include "tools/scenes/SceneModule.h"
+
+HINSTANCE SceneModule() { return GetModuleHandleA(nullptr); }
