@@ -22,17 +22,18 @@ Module.web = (() => {
   let closed = false;
 
   // ---- Focus: the page's focus and visibility become activation, as a
-  // window's focus does on the desktop.
-  function updateFocus() {
-    const nowActive = document.hasFocus() && document.visibilityState === 'visible';
+  // window's focus does on the desktop. The events decide, not
+  // document.hasFocus(), which a browser may report as it likes.
+  function setActive(nowActive) {
     if (nowActive === active) return;
     active = nowActive;
     if (!active) keys.clear();  // a key let go elsewhere is never seen here
     events.push(active ? EVENT_ACTIVATE : EVENT_DEACTIVATE);
   }
-  window.addEventListener('blur', updateFocus);
-  window.addEventListener('focus', updateFocus);
-  document.addEventListener('visibilitychange', updateFocus);
+  window.addEventListener('blur', () => setActive(false));
+  window.addEventListener('focus', () => setActive(document.visibilityState === 'visible'));
+  document.addEventListener('visibilitychange', () =>
+    setActive(document.visibilityState === 'visible' && document.hasFocus()));
 
   // ---- Keyboard
   function onKey(event, down) {
@@ -263,6 +264,8 @@ Module.web = (() => {
   // Browsers hold nested timers to at least 4 ms; a timer set from a message
   // event is not nested, so each yield stays close to the millisecond the
   // other hosts sleep and the frames keep their cadence.
+  // (?yield=timeout in the address uses a plain timer instead, to compare.)
+  const plainTimer = new URLSearchParams(location.search).get('yield') === 'timeout';
   const channel = new MessageChannel();
   const waiting = [];
   channel.port1.onmessage = () => {
@@ -291,6 +294,7 @@ Module.web = (() => {
     },
     yieldOnce() {
       return new Promise((resolve) => {
+        if (plainTimer) return setTimeout(resolve, 1);
         waiting.push(resolve);
         channel.port2.postMessage(0);
       });
