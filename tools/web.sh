@@ -11,6 +11,7 @@ work="$root/build-wasm"
 soundfont=/usr/share/sounds/sf2/TimGM6mb.sf2
 jobs=${JOBS:-$(nproc)}
 
+"$root/tools/install-deps.sh" --web
 # Debian's emcc runs its JavaScript tools with the node on PATH, which finds
 # Debian's node modules (acorn, ...) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
@@ -24,8 +25,10 @@ configure() {
 
 node_modules() {
   local web="$root/tools/web"
-  if ! cmp -s "$web/package-lock.json" "$web/node_modules/.package-lock.json" 2>/dev/null; then
+  # Installed again only when the lock file changes.
+  if ! cmp -s "$web/package-lock.json" "$web/node_modules/.installed-lock.json"; then
     (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$web/package-lock.json" "$web/node_modules/.installed-lock.json"
   fi
 }
 

@@ -33,18 +33,20 @@ function check(ok, what) {
 }
 
 // ---- Pictures of the same moments from the native tool.
-function nativeShot(name, { table = null, keys = '', frames = 1 } = {}) {
+function nativeShot(name, { table = null, keys = '', frames = 1, start = 1000 } = {}) {
   const dir = join(scratch, name);
   mkdirSync(dir);
   if (table !== null) writeFileSync(join(dir, 'HiScores.dat'), table);
   writeFileSync(join(dir, 'keys'), keys);
   const png = join(scratch, name + '.png');
-  execFileSync(replayTool, ['--start-tick', '1000', '--frames', String(frames), '--keys', join(dir, 'keys'),
+  execFileSync(replayTool, ['--start-tick', String(start), '--frames', String(frames), '--keys', join(dir, 'keys'),
                             '--shot', `${frames}:${png}`, '--dir', dir]);
   return readFileSync(png).toString('base64');
 }
 const titleWithTable = nativeShot('title-table', { table: TABLE });
 const titleBlank = nativeShot('title-blank');
+// Other stars: where the two title pictures agree, the panel is opaque.
+const titleOtherStars = nativeShot('title-other-stars', { table: TABLE, start: 777 });
 // Frame 4 of a round started at frame 1 and fired at frame 3: the ship at
 // (460, 625) and its first missile at (500, 600).
 const roundStart = nativeShot('round', { keys: '1 enter\n3 space\n', frames: 4 });
@@ -97,6 +99,23 @@ async function installTools(page) {
           }
         }
         return equal / (r.w * r.h);
+      },
+      // The share of equal pixels in rectangle r between the screen and a,
+      // counting only the pixels where a and b agree and are not black (the sky).
+      equalWhereSame(a, b, r, screen) {
+        let counted = 0;
+        let equal = 0;
+        for (let y = r.y; y < r.y + r.h; ++y) {
+          for (let x = r.x; x < r.x + r.w; ++x) {
+            const i = (y * a.width + x) * 4;
+            if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) continue;
+            if (a.data[i] + a.data[i + 1] + a.data[i + 2] === 0) continue;
+            ++counted;
+            const j = (y * screen.width + x) * 4;
+            if (a.data[i] === screen.data[j] && a.data[i + 1] === screen.data[j + 1] && a.data[i + 2] === screen.data[j + 2]) ++equal;
+          }
+        }
+        return { counted, share: equal / Math.max(1, counted) };
       },
       // Where rectangle r of the reference is best found in the screen's rows from..to.
       find(reference, r, screen, rows) {
@@ -172,8 +191,12 @@ try {
   check((await page.title()) === 'Vantorel', 'the page is titled "Vantorel"');
   const icon = await page.evaluate(() => fetch(document.querySelector('link[rel=icon]').href).then((r) => r.status));
   check(icon === 200, 'the favicon is served');
-  const [panel, ground, tableShown] = await compare(page, titleWithTable, [PANEL, GROUND, TABLE_BOX]);
-  check(panel > 0.97, `the title panel shows (${(panel * 100).toFixed(1)} % of its pixels as the native picture)`);
+  const [ground, tableShown] = await compare(page, titleWithTable, [GROUND, TABLE_BOX]);
+  const panel = await page.evaluate(async ({ one, two, r }) => {
+    return testTools.equalWhereSame(await testTools.picture(one), await testTools.picture(two), r, testTools.screen());
+  }, { one: titleWithTable, two: titleOtherStars, r: PANEL });
+  check(panel.share > 0.995 && panel.counted > PANEL.w * PANEL.h * 0.3,
+        `the title panel shows (${(panel.share * 100).toFixed(2)} % of its ${panel.counted} opaque pixels as the native picture)`);
   check(ground > 0.99, `the ground shows (${(ground * 100).toFixed(1)} %)`);
   const [blankTable] = await compare(page, titleBlank, [TABLE_BOX]);
   check(tableShown > 0.99 && blankTable < 0.97,
@@ -192,10 +215,9 @@ try {
   await page.keyboard.down('Space');
   await page.waitForTimeout(100);
   await page.keyboard.up('Space');
-  const missile = await page.evaluate(async (base64) => {
-    const reference = await testTools.picture(base64);
-    return testTools.find(reference, { x: 500, y: 600, w: 5, h: 18 }, testTools.screen(), [300, 625]);
-  }, roundStart);
+  const missile = await page.evaluate(async ({ base64, r }) => {
+    return testTools.find(await testTools.picture(base64), r, testTools.screen(), [300, 625]);
+  }, { base64: roundStart, r: MISSILE });
   const sounds = await page.evaluate(() => soundsPlayed);
   check(missile.share > 0.95 && missile.x >= 498 && missile.x <= 502 && sounds > 0,
         `Space fires: a missile above the ship at (${missile.x}, ${missile.y}), ${sounds} sound(s) played`);
@@ -204,10 +226,9 @@ try {
   await page.keyboard.down('ArrowLeft');
   await page.waitForTimeout(400);
   await page.keyboard.up('ArrowLeft');
-  const moved = await page.evaluate(async (base64) => {
-    const reference = await testTools.picture(base64);
-    return testTools.find(reference, { x: 460, y: 625, w: 80, h: 25 }, testTools.screen(), [625, 650]);
-  }, roundStart);
+  const moved = await page.evaluate(async ({ base64, r }) => {
+    return testTools.find(await testTools.picture(base64), r, testTools.screen(), [625, 650]);
+  }, { base64: roundStart, r: SHIP });
   check(moved.share > 0.9 && moved.x < 460, `Left moves the ship (now at x ${moved.x})`);
   const scrolled = await page.evaluate(() => [scrollX, scrollY]);
   check(scrolled[0] === 0 && scrolled[1] === 0, 'arrows and Space do not scroll the page');
