@@ -7,3 +7,9 @@
 # data from 1024 on, so every such string would look like an identifier; the
 # data starts above 64 KiB instead.
 add_link_options(-sGLOBAL_BASE=65536 -sALLOW_MEMORY_GROWTH=1)
+
+# memory.copy and memory.fill for memcpy and memset (the frame copies and
+# clears whole pictures), and 128-bit vectors for the blit loops; every
+# browser and node of the last years has both.
+add_compile_options(-mbulk-memory -msimd128)
+add_link_options(-mbulk-memory -msimd128)

@@ -17,10 +17,9 @@ jobs=${JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 [[ -f /etc/profile.d/ccache-vantorel.sh ]] && source /etc/profile.d/ccache-vantorel.sh
 
+# Always, so targets added since the last run are known to make.
 configure() {
-  if [[ ! -f "$work/CMakeCache.txt" ]]; then
-    emcmake cmake -S "$root" -B "$work" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF >/dev/null
-  fi
+  emcmake cmake -S "$root" -B "$work" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF >/dev/null
 }
 
 node_modules() {
