@@ -49,7 +49,11 @@ build_page() {
   cp /usr/share/common-licenses/GPL-2 "$out/licences/GPL-2.txt"
   cp "$synth/LICENSE" "$out/licences/js-synthesizer.txt"
   cp "$synth/externals/LICENSE.fluidsynth.txt" "$out/licences/fluidsynth.txt"
-  echo "Page built in $out"
+  local compressed=0 file
+  for file in "$out"/*; do
+    [[ -f "$file" && "$file" != *.sf2 ]] && compressed=$((compressed + $(gzip -9c "$file" | wc -c)))
+  done
+  echo "Page built in $out; $((compressed / 1024)) KiB compressed (gzip -9) without the soundfont"
 }
 
 build_replay() {

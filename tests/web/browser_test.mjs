@@ -212,8 +212,10 @@ try {
   check(ship > 0.9, `Enter starts a round: the ship at (460, 625) (${(ship * 100).toFixed(1)} %)`);
 
   // Space fires: a missile leaves the ship, and its sound plays.
+  // Held until the shot's sound plays: a busy machine may run no frame (and so
+  // poll no key) for a while.
   await page.keyboard.down('Space');
-  await page.waitForTimeout(100);
+  await page.waitForFunction(() => soundsPlayed > 0, null, { timeout: 5000 }).catch(() => {});
   await page.keyboard.up('Space');
   const missile = await page.evaluate(async ({ base64, r }) => {
     return testTools.find(await testTools.picture(base64), r, testTools.screen(), [300, 625]);
