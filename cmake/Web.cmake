@@ -10,6 +10,8 @@ add_link_options(-sGLOBAL_BASE=65536 -sALLOW_MEMORY_GROWTH=1)
 
 # memory.copy and memory.fill for memcpy and memset (the frame copies and
 # clears whole pictures), and 128-bit vectors for the blit loops; every
-# browser and node of the last years has both.
-add_compile_options(-mbulk-memory -msimd128)
+# browser and node of the last years has both. With -msse2 the blits' SSE2
+# rows are compiled too, Emscripten carrying the intrinsics to WebAssembly's
+# vectors.
+add_compile_options(-mbulk-memory -msimd128 -msse2)
 add_link_options(-mbulk-memory -msimd128)
