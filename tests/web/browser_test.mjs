@@ -211,15 +211,29 @@ try {
   const [ship] = await compare(page, roundStart, [SHIP]);
   check(ship > 0.9, `Enter starts a round: the ship at (460, 625) (${(ship * 100).toFixed(1)} %)`);
 
-  // Space fires: a missile leaves the ship, and its sound plays.
-  // Held until the shot's sound plays: a busy machine may run no frame (and so
-  // poll no key) for a while.
+  // The music plays (checked before anything fires: a round starts without a sound).
+  let loudest = 0;
+  for (let i = 0; i < 30 && loudest < 0.001; ++i) {
+    await page.waitForTimeout(200);
+    loudest = Math.max(loudest, await page.evaluate(() => Module.web.level()));
+  }
+  const audioState = await page.evaluate(() => Module.web.audioState());
+  check(audioState === 'running' && loudest >= 0.001,
+        `the music plays after Enter (audio ${audioState}, loudest level ${loudest.toFixed(4)})`);
+
+  // Space fires: a missile leaves the ship, and its sound plays. Held until
+  // the missile shows: a busy machine may run no frame (and so poll no key)
+  // for a while.
+  await page.evaluate(() => (soundsPlayed = 0));
   await page.keyboard.down('Space');
-  await page.waitForFunction(() => soundsPlayed > 0, null, { timeout: 5000 }).catch(() => {});
+  let missile = { share: 0 };
+  for (let i = 0; i < 30 && missile.share <= 0.95; ++i) {
+    await page.waitForTimeout(100);
+    missile = await page.evaluate(async ({ base64, r }) => {
+      return testTools.find(await testTools.picture(base64), r, testTools.screen(), [300, 625]);
+    }, { base64: roundStart, r: MISSILE });
+  }
   await page.keyboard.up('Space');
-  const missile = await page.evaluate(async ({ base64, r }) => {
-    return testTools.find(await testTools.picture(base64), r, testTools.screen(), [300, 625]);
-  }, { base64: roundStart, r: MISSILE });
   const sounds = await page.evaluate(() => soundsPlayed);
   check(missile.share > 0.95 && missile.x >= 498 && missile.x <= 502 && sounds > 0,
         `Space fires: a missile above the ship at (${missile.x}, ${missile.y}), ${sounds} sound(s) played`);
@@ -234,16 +248,6 @@ try {
   check(moved.share > 0.9 && moved.x < 460, `Left moves the ship (now at x ${moved.x})`);
   const scrolled = await page.evaluate(() => [scrollX, scrollY]);
   check(scrolled[0] === 0 && scrolled[1] === 0, 'arrows and Space do not scroll the page');
-
-  // The music plays.
-  let loudest = 0;
-  for (let i = 0; i < 30 && loudest < 0.001; ++i) {
-    await page.waitForTimeout(200);
-    loudest = Math.max(loudest, await page.evaluate(() => Module.web.level()));
-  }
-  const audioState = await page.evaluate(() => Module.web.audioState());
-  check(audioState === 'running' && loudest >= 0.001,
-        `the music plays after Enter (audio ${audioState}, loudest level ${loudest.toFixed(4)})`);
 
   // Ten seconds of play: frame intervals.
   const play = await intervals(page, 10);
