@@ -2,9 +2,9 @@
 //
 // The services (user.cpp, gdi.cpp, kernel.cpp, multimedia.cpp, ...) are written
 // once; a host supplies the window on screen, the events, the keyboard, the
-// clock, the audio and the joystick. Two hosts implement this header: sdl/ for
-// a person at a real screen and headless/ for tests and tools. The one linked
-// into an executable is the one it gets.
+// clock, the audio and the joystick. Three hosts implement this header: sdl/
+// for a person at a real screen, web/ for a web page, and headless/ for tests
+// and tools. The one linked into an executable is the one it gets.
 #pragma once
 
 #include <cstddef>

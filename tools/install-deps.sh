@@ -8,10 +8,18 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev libbenchmark-dev
 )
-if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev desktop-file-utils appstream
-             g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
-fi
+# The web page: Emscripten, and npm for the synthesizer (a node that is not
+# Debian's may bring its own npm).
+web_packages=(emscripten)
+command -v npm >/dev/null || web_packages+=(npm)
+case "${1:-}" in
+  --test)
+    packages+=(xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev desktop-file-utils appstream
+               g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386
+               chromium "${web_packages[@]}")
+    ;;
+  --web) packages+=("${web_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a normal build, a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the genuine Windows
-# program, checked and played under Wine.
+# Builds everything and runs every test: a normal build, the web build (in
+# Chromium and under node), a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the genuine Windows program, checked and
+# played under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -11,6 +12,9 @@ echo "== Build and test"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
+
+echo "== Web page and replay tool in WebAssembly"
+"$root/tools/web-test.sh"
 
 echo "== Build and test with sanitizers"
 # Optimised, so the soak and the window tests run in a reasonable time.

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Tests of the web build: the replay tool under node against the native one,
+# and the page in Chromium. Needs the native replay tool (NATIVE_REPLAY, by
+# default build/tools/replay/vantorel-replay, which tools/test.sh builds).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+native=${NATIVE_REPLAY:-$root/build/tools/replay/vantorel-replay}
+[[ -x "$native" ]] || { echo "web-test: $native is not built" >&2; exit 2; }
+
+start=$SECONDS
+"$root/tools/web.sh" build
+"$root/tools/web.sh" replay
+echo "web build: $((SECONDS - start)) s"
+
+/usr/bin/python3 "$root/tests/web/replay_compare.py" "$native" "$root/build-web/replay/vantorel-replay.js" \
+  "$root/resources/Music.mid"
+node "$root/tests/web/browser_test.mjs" "$root/build-web" "$native"
