@@ -6,6 +6,26 @@
 
 namespace {
 
+bool IsEnter(SDL_Scancode code) { return code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER; }
+
+// Keys are polled, not sent as messages; only the host's own keys act here.
+// Alt+Enter and F11 switch between the window and fullscreen, and the Enter
+// of Alt+Enter never reaches the game.
+void HostKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  if (key.type == SDL_KEYUP) {
+    sdlhost::ReleaseKey(code);
+    return;
+  }
+  if (key.repeat) return;
+  if (IsEnter(code) && (key.keysym.mod & KMOD_ALT)) {
+    sdlhost::HoldBackKey(code);
+    sdlhost::ToggleFullscreen();
+  } else if (code == SDL_SCANCODE_F11) {
+    sdlhost::ToggleFullscreen();
+  }
+}
+
 bool Translate(const SDL_Event& sdl, host::Event* event) {
   using host::EventKind;
   switch (sdl.type) {
@@ -41,6 +61,7 @@ bool Translate(const SDL_Event& sdl, host::Event* event) {
       event->kind = EventKind::MouseMove;
       event->x = sdl.motion.x;
       event->y = sdl.motion.y;
+      sdlhost::WindowToPicture(&event->x, &event->y);
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -49,7 +70,18 @@ bool Translate(const SDL_Event& sdl, host::Event* event) {
       event->x = sdl.button.x;
       event->y = sdl.button.y;
       event->left = sdl.button.button == SDL_BUTTON_LEFT;
+      sdlhost::WindowToPicture(&event->x, &event->y);
       return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      HostKey(sdl.key);
+      return false;
+    case SDL_CONTROLLERDEVICEADDED:
+      sdlhost::GamepadAdded(sdl.cdevice.which);
+      return false;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      sdlhost::GamepadRemoved(sdl.cdevice.which);
+      return false;
     default:
       return false;
   }
