@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xdotool imagemagick x11-utils g++-mingw-w64-i686 clang libclang-rt-14-dev)
+  packages+=(xvfb xdotool imagemagick x11-utils evilwm g++-mingw-w64-i686 clang libclang-rt-14-dev)
 fi
 
 missing=()
