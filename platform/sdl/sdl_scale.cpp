@@ -58,7 +58,8 @@ void CopyScaled(const std::uint32_t* pixels, const Placement& placement, SDL_Sur
   if (placement.x < 0 || placement.y < 0 || placement.x + width * factor > surface->w ||
       placement.y + height * factor > surface->h)
     return;
-  auto* base = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(placement.y) * surface->pitch +
+  auto* base = static_cast<std::uint8_t*>(surface->pixels) +
+               static_cast<std::ptrdiff_t>(placement.y) * surface->pitch +
                static_cast<std::ptrdiff_t>(placement.x) * 4;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * factor * 4;
   for (int y = 0; y < height; ++y) {
@@ -74,7 +75,8 @@ void CopyScaled(const std::uint32_t* pixels, const Placement& placement, SDL_Sur
       for (int k = 0; k < factor; ++k) *out++ = pixel;
     }
     // The other rows of the square are the first one again.
-    for (int k = 1; k < factor; ++k) std::memcpy(first + static_cast<std::ptrdiff_t>(k) * surface->pitch, first, rowBytes);
+    for (int k = 1; k < factor; ++k)
+      std::memcpy(first + static_cast<std::ptrdiff_t>(k) * surface->pitch, first, rowBytes);
   }
 }
 

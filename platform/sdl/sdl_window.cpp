@@ -53,7 +53,8 @@ void DestroyScreen() {
 int ChooseScale(int width, int height) {
   if (int requested = sdlhost::RequestedScale(width, height)) return requested;
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * width && usable.h >= 2 * height) return 2;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * width && usable.h >= 2 * height)
+    return 2;
   return 1;
 }
 
@@ -63,8 +64,9 @@ int ChooseScale(int width, int height) {
 bool PrepareSurface(int width, int height, SDL_Surface** surface) {
   *surface = SDL_GetWindowSurface(screen.window);
   if (!*surface) return false;
-  if (*surface == screen.surface && (*surface)->w == screen.surfaceWidth && (*surface)->h == screen.surfaceHeight &&
-      width == screen.placement.width && height == screen.placement.height)
+  if (*surface == screen.surface && (*surface)->w == screen.surfaceWidth &&
+      (*surface)->h == screen.surfaceHeight && width == screen.placement.width &&
+      height == screen.placement.height)
     return false;
   screen.surface = *surface;
   screen.surfaceWidth = (*surface)->w;
@@ -75,7 +77,8 @@ bool PrepareSurface(int width, int height, SDL_Surface** surface) {
 }
 
 bool CopiesDirectly(const SDL_Surface* surface) {
-  return surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+  return surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+         surface->format->format == SDL_PIXELFORMAT_ARGB8888;
 }
 
 // Any other window format: SDL converts and stretches.
@@ -185,7 +188,8 @@ bool OpenWindow(const char* title, int /*x*/, int /*y*/, int clientWidth, int cl
   screen.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    clientWidth * scale, clientHeight * scale, flags);
   if (!screen.window) return Fail(why);
-  screen.placement = sdlhost::FitPicture(clientWidth, clientHeight, clientWidth * scale, clientHeight * scale);
+  screen.placement =
+      sdlhost::FitPicture(clientWidth, clientHeight, clientWidth * scale, clientHeight * scale);
   sdlhost::StartGamepads();
   ApplyIcon(pendingIcon);
   return true;
