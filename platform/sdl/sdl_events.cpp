@@ -1,4 +1,5 @@
 // Window, mouse and quit events, turned into the few kinds the layer knows.
+#include <algorithm>
 #include <ctime>
 
 #include "platform/host.h"
@@ -93,15 +94,32 @@ namespace host {
 
 bool PollEvent(Event* event) {
   if (!event || !SDL_WasInit(SDL_INIT_EVENTS)) return false;
+  // Pumped here and read with SDL_PeepEvents, not SDL_PollEvent: the
+  // keyboard and controller state the game polls next is then as new as the
+  // events, whatever waiting in Idle left in the queue.
+  SDL_PumpEvents();
   SDL_Event sdl;
-  while (SDL_PollEvent(&sdl)) {
+  while (SDL_PeepEvents(&sdl, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     *event = Event{};
     if (Translate(sdl, event)) return true;
   }
   return false;
 }
 
-void Idle() {
+void Idle(DWORD milliseconds) {
+  if (milliseconds == 0) return;
+  // The last tick or two before a due time is watched tick by tick, so the
+  // wait never runs past it; before that, any event ends the wait.
+  constexpr DWORD watchedTicks = 2;
+  // Waiting for events needs the event loop; without it there are none to wait for.
+  constexpr int longestWait = 500;
+  if (milliseconds > watchedTicks && SDL_WasInit(SDL_INIT_EVENTS)) {
+    const int timeout = milliseconds == 0xFFFFFFFF
+                            ? longestWait
+                            : static_cast<int>(std::min<DWORD>(milliseconds - watchedTicks, longestWait));
+    SDL_WaitEventTimeout(nullptr, timeout);
+    return;
+  }
   // A little under a millisecond, so the sleep with the kernel's timer slack
   // stays within one tick of the frame clock.
   const timespec pause{0, 900'000};

@@ -75,8 +75,10 @@ class GamepadTest : public ::testing::Test {
     Pump();
   }
 
-  // What the frame loop does between frames.
+  // What the frame loop does between frames: it reads the clock on every
+  // pass, so the layer never waits long for an event.
   static void Pump() {
+    GetTickCount();
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
   }
