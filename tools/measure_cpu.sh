@@ -52,6 +52,8 @@ export DISPLAY=":$display"
 # The game runs in a folder of its own: its music beside it, its high scores written there.
 cp "$root/resources/Music.mid" "$work/" 2>/dev/null || true
 log=$work/presents.log
+# The same clock as the present log's, read just before the game starts.
+started_ns=$(/usr/bin/python3 -c 'import time; print(time.monotonic_ns())')
 (cd "$work" && SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} VANTOREL_PRESENT_LOG="$log" LD_PRELOAD="$preload" \
   exec "$game" >"$work/game.out" 2>&1) &
 game_pid=$!
@@ -105,6 +107,7 @@ measure() {
 }
 
 echo "Real window on Xvfb :$display, ${seconds} s each (game: $game)"
+awk -v started="$started_ns" 'NR == 1 { printf "first picture %.0f ms after the start\n", ($1 - started) / 1e6 }' "$log"
 measure attract 5
 # Held for a few frames: the game polls the key once a frame.
 xdotool keydown Return
@@ -116,3 +119,4 @@ measure play 5
 xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id:/ {print $4}')"
 sleep 1
 measure inactive 0.5
+echo "peak memory (VmHWM) $(awk '/^VmHWM/ { print $2, $3 }' "/proc/$game_pid/status")"
