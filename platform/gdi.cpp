@@ -208,11 +208,13 @@ DcObject* FindDc(HDC dc) {
 bool TargetOf(HDC dc, PixelView* view) {
   const DcObject* object = FindDc(dc);
   if (!object) return false;
-  *view = PixelView{};
   if (object->memory) {
     BitmapObject* bitmap = FindBitmap(object->bitmap);
-    if (bitmap) *view = bitmap->View();
-  } else if (object->surface.pixels && object->surface.width > 0 && object->surface.height > 0) {
+    *view = bitmap ? bitmap->View() : PixelView{};
+    return true;
+  }
+  *view = PixelView{};
+  if (object->surface.pixels && object->surface.width > 0 && object->surface.height > 0) {
     view->top = reinterpret_cast<std::uint8_t*>(object->surface.pixels);
     view->stride = static_cast<std::ptrdiff_t>(object->surface.width) * 4;
     view->width = object->surface.width;

@@ -242,7 +242,14 @@ void BlitTo32(const PixelView& source, const PixelView& destination, const BlitA
   switch (source.bitsPerPixel) {
     case 8: {
       const std::uint32_t* palette = source.palette;
-      if (keyed)
+      // The missiles and bombs: rows too short for the wide form are settled
+      // once per blit, not tested again on every row.
+      if (keyed && n < 16)
+        ForEachRow(source, destination, area, [=](Bytes s, Pixel32* d) {
+          for (int i = 0; i < n; ++i)
+            if (s[i] != key) d[i] = palette[s[i]];
+        });
+      else if (keyed)
         ForEachRow(source, destination, area, [=](Bytes s, Pixel32* d) { Keyed8(s, palette, key, d, n); });
       else
         ForEachRow(source, destination, area, [=](Bytes s, Pixel32* d) { Copy8(s, palette, d, n); });

@@ -40,9 +40,11 @@ struct Event {
 };
 // Takes the next pending event, never blocking.
 bool PollEvent(Event* event);
-// Called when the message queue has been found empty; a host may give the
-// processor away for a moment here, never longer than about a millisecond.
-void Idle();
+// Called when the message queue has been found empty. A host may give the
+// processor away here until its next event arrives, but for no longer than
+// the given milliseconds: 0 returns at once, 1 means a little under one tick
+// of the clock, 0xFFFFFFFF as long as no event comes.
+void Idle(DWORD milliseconds);
 
 // ---- Input and time -----------------------------------------------------------------
 // Whether the key with this Windows virtual-key code is down at this moment.

@@ -2,9 +2,14 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/loop_pace.h"
 #include "platform/win32.h"
 
-DWORD WINAPI GetTickCount() { return host::TickCount(); }
+DWORD WINAPI GetTickCount() {
+  const DWORD tick = host::TickCount();
+  pace::TickRead(tick);
+  return tick;
+}
 
 // Windows guards both against bad pointers; a null one is the only bad
 // pointer we can recognise.

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/host.h"
+#include "platform/loop_pace.h"
 #include "platform/user_internal.h"
 #include "platform/win32.h"
 
@@ -89,7 +90,10 @@ void PumpHostEvents() {
 
 }  // namespace
 
-void ResetMessages() { Messages() = Queue{}; }
+void ResetMessages() {
+  Messages() = Queue{};
+  pace::Reset();
+}
 
 void ForgetMessagesOf(HWND window) {
   std::erase_if(Messages().posted, [window](const MSG& msg) { return msg.hwnd == window; });
@@ -107,6 +111,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
     if (user::WindowMatches(it->hwnd, window) && user::InRange(it->message, filterMin, filterMax)) {
       *msg = *it;
       if (remove) queue.posted.erase(it);
+      pace::MessageTaken();
       return TRUE;
     }
   }
@@ -115,6 +120,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
       user::InRange(WM_QUIT, filterMin, filterMax)) {
     *msg = user::MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(queue.exitCode), 0);
     if (remove) queue.quitRequested = false;
+    pace::MessageTaken();
     return TRUE;
   }
   // WM_PAINT is never queued: it comes while a shown window has something to
@@ -123,10 +129,11 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
   if (!threadMessagesOnly && user::InRange(WM_PAINT, filterMin, filterMax)) {
     if (std::shared_ptr<user::Window> invalid = user::WindowToPaint(window)) {
       *msg = user::MakeMessage(invalid->handle, WM_PAINT, 0, 0);
+      pace::MessageTaken();
       return TRUE;
     }
   }
-  host::Idle();
+  host::Idle(pace::IdleWait(host::TickCount()));
   return FALSE;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/handles_internal.h"
 #include "platform/host.h"
 #include "platform/layer_internal.h"
+#include "platform/loop_pace.h"
 #include "platform/midi_check.h"
 #include "platform/win32.h"
 
@@ -185,6 +186,7 @@ MMRESULT WINAPI joyGetPos(UINT joystick, LPJOYINFO info) {
   // Windows numbers up to sixteen joysticks; only the first can be attached here.
   constexpr UINT joystickCount = 16;
   if (!info || joystick >= joystickCount) return JOYERR_PARMS;
+  pace::InputPolled();
   if (joystick != JOYSTICKID1 || !host::ReadJoystick(info)) return JOYERR_UNPLUGGED;
   return JOYERR_NOERROR;
 }

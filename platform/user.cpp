@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/icons_internal.h"
 #include "platform/layer_internal.h"
+#include "platform/loop_pace.h"
 #include "platform/user_internal.h"
 #include "platform/win32.h"
 
@@ -316,6 +317,7 @@ int WINAPI GetSystemMetrics(int index) {
 
 SHORT WINAPI GetAsyncKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey > 0xFF) return 0;
+  pace::InputPolled();
   return host::KeyDown(virtualKey) ? static_cast<SHORT>(-0x8000) : 0;
 }
 

@@ -37,10 +37,9 @@ done
 echo
 echo "== The real game on Xvfb"
 if [[ -x $build/game/vantorel && -e $build/bench/libpresent_log.so ]]; then
-  echo "-- As the game starts (on Xvfb SDL renders through OpenGL, which Mesa draws on the processor)"
+  # The host copies each picture into the window's own surface, which X11
+  # shows from shared memory; no renderer and no OpenGL.
   "$root/tools/measure_cpu.sh" "$build"
-  echo "-- With SDL's software renderer showing the picture straight through X11 (no OpenGL)"
-  SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$root/tools/measure_cpu.sh" "$build"
 else
   echo "Skipped: the game or the present log library was not built."
 fi

@@ -18,7 +18,7 @@ seconds=${VANTOREL_MEASURE_SECONDS:-10}
 game=$build/game/vantorel
 preload=$build/bench/libpresent_log.so
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xwininfo; do
   if ! command -v "$tool" >/dev/null; then
     echo "Real-window measurement skipped: $tool is not installed."
     exit 0
@@ -52,6 +52,8 @@ export DISPLAY=":$display"
 # The game runs in a folder of its own: its music beside it, its high scores written there.
 cp "$root/resources/Music.mid" "$work/" 2>/dev/null || true
 log=$work/presents.log
+# The same clock as the present log's, read just before the game starts.
+started_ns=$(/usr/bin/python3 -c 'import time; print(time.monotonic_ns())')
 (cd "$work" && SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} VANTOREL_PRESENT_LOG="$log" LD_PRELOAD="$preload" \
   exec "$game" >"$work/game.out" 2>&1) &
 game_pid=$!
@@ -66,15 +68,15 @@ ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$game_pid/stat"; }
 presents() { [[ -e $log ]] && wc -l <"$log" || echo 0; }
 
-# measure <label>: one stretch of $seconds seconds.
+# measure <label> <goal in % of a core>: one stretch of $seconds seconds.
 measure() {
-  local label=$1 ticks0 ticks1 first last
+  local label=$1 goal=$2 ticks0 ticks1 first last
   first=$(presents)
   ticks0=$(cpu_ticks)
   sleep "$seconds"
   ticks1=$(cpu_ticks)
   last=$(presents)
-  awk -v label="$label" -v seconds="$seconds" -v ticks=$((ticks1 - ticks0)) -v hz="$ticks_per_second" \
+  awk -v label="$label" -v goal="$goal" -v seconds="$seconds" -v ticks=$((ticks1 - ticks0)) -v hz="$ticks_per_second" \
       -v first="$first" -v last="$last" '
     NR > first && NR <= last {
       t = $1 / 1e6
@@ -88,7 +90,8 @@ measure() {
     }
     END {
       cpu = 100 * ticks / hz / seconds
-      printf "%-8s CPU %5.1f%% of one core (goal < 10%%: %s)\n", label, cpu, cpu < 10 ? "met" : "MISSED"
+      printf "%-8s CPU %5.2f%% of one core (goal <= %s%%: %s)\n", label, cpu, goal, cpu <= goal ? "met" : "MISSED"
+      if (label == "inactive") { printf "         %d pictures shown (none expected)\n", n; exit }
       if (n < 2) { printf "         no pictures shown\n"; exit }
       mean = sum / (n - 1)
       spread = sqrt(sumSquares / (n - 1) - mean * mean)
@@ -104,10 +107,16 @@ measure() {
 }
 
 echo "Real window on Xvfb :$display, ${seconds} s each (game: $game)"
-measure attract
+awk -v started="$started_ns" 'NR == 1 { printf "first picture %.0f ms after the start\n", ($1 - started) / 1e6 }' "$log"
+measure attract 5
 # Held for a few frames: the game polls the key once a frame.
 xdotool keydown Return
 sleep 0.2
 xdotool keyup Return
 sleep 1
-measure play
+measure play 5
+# The focus elsewhere: the game sleeps and shows nothing.
+xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id:/ {print $4}')"
+sleep 1
+measure inactive 0.5
+echo "peak memory (VmHWM) $(awk '/^VmHWM/ { print $2, $3 }' "/proc/$game_pid/status")"

@@ -61,7 +61,7 @@ bool PollEvent(Event* event) {
   return true;
 }
 
-void Idle() {
+void Idle(DWORD /*milliseconds*/) {
   // A handler that runs a message loop of its own must not re-enter itself.
   if (!Host().idleHandler || Host().insideIdleHandler) return;
   Host().insideIdleHandler = true;

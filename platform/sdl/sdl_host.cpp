@@ -14,6 +14,7 @@ void ShutDown() {
   ReleaseMusic();
   CloseAudio();
   CloseJoystick();
+  CloseGamepads();
   host::CloseWindow();
   SDL_Quit();
 }

@@ -20,5 +20,22 @@ void CloseJoystick();
 
 // Shows the last presented picture again, for a window the system has exposed.
 void ShowLastPicture();
+// Between the window and fullscreen on the same screen.
+void ToggleFullscreen();
+// A mouse position in the window, in the picture's own pixels.
+void WindowToPicture(int* x, int* y);
+
+// A key pressed for the host itself (Enter of Alt+Enter) reads as up until
+// it is released, so the game never sees it.
+void HoldBackKey(SDL_Scancode code);
+void ReleaseKey(SDL_Scancode code);
+
+// Game controllers act as keys: starts watching for them, opens or forgets
+// one as it comes and goes, and says whether any holds a key down.
+void StartGamepads();
+void GamepadAdded(int deviceIndex);
+void GamepadRemoved(SDL_JoystickID instance);
+bool GamepadHoldsKey(int virtualKey);
+void CloseGamepads();
 
 }  // namespace sdlhost

@@ -7,7 +7,22 @@
 
 namespace {
 
-bool AnyDown(const Uint8* state, std::initializer_list<SDL_Scancode> codes) {
+// The keyboard as the game sees it: SDL's state less the keys held back for
+// the host.
+struct Keys {
+  const Uint8* state;
+  bool operator[](SDL_Scancode code) const;
+};
+bool heldBack[SDL_NUM_SCANCODES] = {};
+
+bool Keys::operator[](SDL_Scancode code) const {
+  if (!heldBack[code]) return state[code] != 0;
+  // Released while nobody looked (the focus went elsewhere).
+  if (!state[code]) heldBack[code] = false;
+  return false;
+}
+
+bool AnyDown(const Keys& state, std::initializer_list<SDL_Scancode> codes) {
   for (SDL_Scancode code : codes)
     if (state[code]) return true;
   return false;
@@ -21,7 +36,7 @@ SDL_Scancode LayoutKey(SDL_Keycode key, SDL_Scancode physical) {
   return code == SDL_SCANCODE_UNKNOWN ? physical : code;
 }
 
-bool KeyInState(const Uint8* state, int vk) {
+bool KeyInState(const Keys& state, int vk) {
   if (vk >= 'A' && vk <= 'Z') {
     int i = vk - 'A';
     return state[LayoutKey(SDLK_a + i, static_cast<SDL_Scancode>(SDL_SCANCODE_A + i))];
@@ -32,10 +47,10 @@ bool KeyInState(const Uint8* state, int vk) {
     auto physical = static_cast<SDL_Scancode>(i == 0 ? SDL_SCANCODE_0 : SDL_SCANCODE_1 + i - 1);
     return state[LayoutKey(SDLK_0 + i, physical)];
   }
-  if (vk >= VK_F1 && vk < VK_F1 + 12) return state[SDL_SCANCODE_F1 + (vk - VK_F1)];
+  if (vk >= VK_F1 && vk < VK_F1 + 12) return state[static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + (vk - VK_F1))];
   if (vk >= 0x60 && vk <= 0x69) {  // VK_NUMPAD0..VK_NUMPAD9
     int i = vk - 0x60;
-    return state[i == 0 ? SDL_SCANCODE_KP_0 : SDL_SCANCODE_KP_1 + i - 1];
+    return state[static_cast<SDL_Scancode>(i == 0 ? SDL_SCANCODE_KP_0 : SDL_SCANCODE_KP_1 + i - 1)];
   }
   switch (vk) {
     case VK_BACK:
@@ -128,6 +143,14 @@ UINT Position(Sint16 axis) { return static_cast<UINT>(static_cast<int>(axis) + 3
 
 namespace sdlhost {
 
+void HoldBackKey(SDL_Scancode code) {
+  if (code > SDL_SCANCODE_UNKNOWN && code < SDL_NUM_SCANCODES) heldBack[code] = true;
+}
+
+void ReleaseKey(SDL_Scancode code) {
+  if (code > SDL_SCANCODE_UNKNOWN && code < SDL_NUM_SCANCODES) heldBack[code] = false;
+}
+
 void CloseJoystick() {
   CloseDevice();
   joy.available = false;  // for good: this runs at exit
@@ -144,7 +167,7 @@ bool KeyDown(int virtualKey) {
     return buttons & SDL_BUTTON(virtualKey == VK_LBUTTON ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT);
   }
   const Uint8* state = SDL_GetKeyboardState(nullptr);
-  return state && KeyInState(state, virtualKey);
+  return (state && KeyInState(Keys{state}, virtualKey)) || sdlhost::GamepadHoldsKey(virtualKey);
 }
 
 DWORD TickCount() {

@@ -1,5 +1,5 @@
-// The window on screen: an SDL window with a renderer and one streaming
-// texture that holds the last finished picture of the client area.
+// The window on screen: an SDL window whose own surface receives each finished
+// picture, scaled by a whole factor, in one copy.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -9,15 +9,18 @@
 
 #include "platform/host.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_scale.h"
 
 namespace {
 
 struct Screen {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int width = 0;
-  int height = 0;
+  // The surface the placement was made for; SDL makes a new one when the
+  // window changes size.
+  SDL_Surface* surface = nullptr;
+  int surfaceWidth = 0;
+  int surfaceHeight = 0;
+  sdlhost::Placement placement;
   bool hasPicture = false;
 };
 Screen screen;
@@ -40,34 +43,54 @@ void ApplyIcon(const Icon& icon) {
   SDL_FreeSurface(surface);
 }
 
-SDL_Renderer* CreateRenderer(SDL_Window* window) {
-  // The picture is shown unscaled, so the software renderer over the window's
-  // own surface does all we need with one copy per frame. An OpenGL renderer
-  // gains nothing here and, on a display without a GPU (Xvfb, remote X), runs
-  // a software rasteriser inside the game that costs a tenth of a core.
-  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
-  // still choose otherwise. No SDL_RENDERER_PRESENTVSYNC: presenting returns
-  // at once.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return renderer;
-  return SDL_CreateRenderer(window, -1, 0);
-}
-
-bool CreateTexture(int width, int height) {
-  if (screen.texture) SDL_DestroyTexture(screen.texture);
-  screen.texture = SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     width, height);
-  screen.width = screen.texture ? width : 0;
-  screen.height = screen.texture ? height : 0;
-  screen.hasPicture = false;
-  return screen.texture != nullptr;
-}
-
 void DestroyScreen() {
-  if (screen.texture) SDL_DestroyTexture(screen.texture);
-  if (screen.renderer) SDL_DestroyRenderer(screen.renderer);
   if (screen.window) SDL_DestroyWindow(screen.window);
   screen = Screen{};
+}
+
+// By default the picture is doubled when a doubled window fits the screen's
+// usable area, as on a 4K screen.
+int ChooseScale(int width, int height) {
+  if (int requested = sdlhost::RequestedScale(width, height)) return requested;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * width && usable.h >= 2 * height)
+    return 2;
+  return 1;
+}
+
+// The surface as it is now, with the black around the picture painted anew
+// when it is not the one the placement was made for. Returns whether it was
+// new, so the whole window must be shown.
+bool PrepareSurface(int width, int height, SDL_Surface** surface) {
+  *surface = SDL_GetWindowSurface(screen.window);
+  if (!*surface) return false;
+  if (*surface == screen.surface && (*surface)->w == screen.surfaceWidth &&
+      (*surface)->h == screen.surfaceHeight && width == screen.placement.width &&
+      height == screen.placement.height)
+    return false;
+  screen.surface = *surface;
+  screen.surfaceWidth = (*surface)->w;
+  screen.surfaceHeight = (*surface)->h;
+  screen.placement = sdlhost::FitPicture(width, height, (*surface)->w, (*surface)->h);
+  SDL_FillRect(*surface, nullptr, 0);
+  return true;
+}
+
+bool CopiesDirectly(const SDL_Surface* surface) {
+  return surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+         surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// Any other window format: SDL converts and stretches.
+void ConvertScaled(const std::uint32_t* pixels, SDL_Surface* surface) {
+  const sdlhost::Placement& at = screen.placement;
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(pixels), at.width, at.height, 32,
+      at.width * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_RGB888);
+  if (!picture) return;
+  SDL_Rect target{at.x, at.y, at.width * at.factor, at.height * at.factor};
+  SDL_BlitScaled(picture, nullptr, surface, &target);
+  SDL_FreeSurface(picture);
 }
 
 // SDL falls back to drivers that draw nowhere (offscreen, dummy) when no
@@ -124,10 +147,21 @@ bool Fail(std::string* why) { return Fail(SDL_GetError(), why); }
 namespace sdlhost {
 
 void ShowLastPicture() {
-  if (!screen.renderer || !screen.hasPicture) return;
-  SDL_RenderClear(screen.renderer);
-  SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
-  SDL_RenderPresent(screen.renderer);
+  if (!screen.window || !screen.hasPicture) return;
+  SDL_Surface* surface = nullptr;
+  // A new surface is blank: the layer paints the picture again on Expose.
+  if (PrepareSurface(screen.placement.width, screen.placement.height, &surface)) screen.hasPicture = false;
+  if (surface) SDL_UpdateWindowSurface(screen.window);
+}
+
+void ToggleFullscreen() {
+  if (!screen.window) return;
+  const bool full = (SDL_GetWindowFlags(screen.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(screen.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void WindowToPicture(int* x, int* y) {
+  if (screen.window) WindowToPicture(screen.placement, x, y);
 }
 
 }  // namespace sdlhost
@@ -144,13 +178,19 @@ bool OpenWindow(const char* title, int /*x*/, int /*y*/, int clientWidth, int cl
   if (!StartVideo(&error)) return Fail(error, why);
   // The position given is a Windows frame's; without that frame the honest
   // equivalent is to let SDL centre the client area.
+  // Without a GPU (Xvfb, remote X) SDL's OpenGL framebuffer would run a
+  // software rasteriser inside the game; X11's own (shared memory) costs one
+  // copy. SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const int scale = ChooseScale(clientWidth, clientHeight);
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (sdlhost::RequestedFullscreen()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   screen.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   clientWidth, clientHeight, SDL_WINDOW_SHOWN);
+                                   clientWidth * scale, clientHeight * scale, flags);
   if (!screen.window) return Fail(why);
-  screen.renderer = CreateRenderer(screen.window);
-  if (!screen.renderer) return Fail(why);
-  if (!CreateTexture(clientWidth, clientHeight)) return Fail(why);
-  SDL_SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
+  screen.placement =
+      sdlhost::FitPicture(clientWidth, clientHeight, clientWidth * scale, clientHeight * scale);
+  sdlhost::StartGamepads();
   ApplyIcon(pendingIcon);
   return true;
 }
@@ -166,15 +206,25 @@ void SetWindowIcon(const std::uint32_t* argb, int width, int height) {
 }
 
 void Present(const std::uint32_t* pixels, int width, int height) {
-  if (!screen.renderer || !pixels || width <= 0 || height <= 0) return;
-  if ((width != screen.width || height != screen.height) && !CreateTexture(width, height)) return;
-  // One upload of the whole picture, then one present: the screen never shows
-  // a picture that is half old and half new.
-  if (SDL_UpdateTexture(screen.texture, nullptr, pixels, width * static_cast<int>(sizeof(std::uint32_t))) !=
-      0)
-    return;
+  if (!screen.window || !pixels || width <= 0 || height <= 0) return;
+  SDL_Surface* surface = nullptr;
+  const bool wholeWindow = PrepareSurface(width, height, &surface);
+  if (!surface) return;
+  // The one copy on the way to the screen, then one update: the screen
+  // never shows a picture that is half old and half new.
+  if (!CopiesDirectly(surface)) {
+    ConvertScaled(pixels, surface);
+  } else if (SDL_LockSurface(surface) == 0) {
+    sdlhost::CopyScaled(pixels, screen.placement, surface);
+    SDL_UnlockSurface(surface);
+  }
   screen.hasPicture = true;
-  sdlhost::ShowLastPicture();
+  const sdlhost::Placement& at = screen.placement;
+  SDL_Rect picture{at.x, at.y, at.width * at.factor, at.height * at.factor};
+  if (wholeWindow)
+    SDL_UpdateWindowSurface(screen.window);
+  else
+    SDL_UpdateWindowSurfaceRects(screen.window, &picture, 1);
 }
 
 void ScreenSize(int* width, int* height) {

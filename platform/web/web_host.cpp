@@ -73,7 +73,9 @@ bool PollEvent(Event* event) {
   return true;
 }
 
-void Idle() {
+// The browser must get control back on every idle pass, or the page would
+// freeze: the host yields once, about a millisecond, whatever the layer allows.
+void Idle(DWORD /*milliseconds*/) {
   if (!closing) web_yield();
 }
 
