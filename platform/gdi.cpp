@@ -9,6 +9,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/gdi_objects.h"
+#include "platform/trace.h"
 #include "platform/win32.h"
 
 namespace gdi {
@@ -131,6 +132,7 @@ Registry& Objects() {
 
 BitmapObject* FindBitmap(const void* handle) {
   Slot* slot = Objects().Find(handle, Kind::Bitmap);
+  if (!slot && handle) layer::Trace("invalid bitmap handle %p", handle);
   return slot ? slot->bitmap.get() : nullptr;
 }
 
@@ -201,6 +203,7 @@ PixelView BitmapObject::View() {
 
 DcObject* FindDc(HDC dc) {
   Slot* slot = Objects().Find(dc, Kind::Dc);
+  if (!slot && dc) layer::Trace("invalid DC handle %p", static_cast<const void*>(dc));
   return slot ? slot->dc.get() : nullptr;
 }
 
@@ -310,13 +313,29 @@ HDC WINAPI CreateCompatibleDC(HDC dc) {
 HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
   if (!gdi::FindDc(dc)) return nullptr;
   auto bitmap = gdi::MakeBitmap(width, height, 32, true);
-  if (!bitmap) return nullptr;
+  if (!bitmap) {
+    layer::Trace("CreateCompatibleBitmap: refused a %d x %d bitmap", width, height);
+    return nullptr;
+  }
   return static_cast<HBITMAP>(gdi::Objects().AddBitmap(std::move(bitmap)));
 }
 
+namespace {
+
+HBITMAP RefusePicture(const BITMAPINFOHEADER& header, const char* why) {
+  layer::Trace("CreateDIBSection: refused a %ld x %ld picture of %u bits: %s",
+               static_cast<long>(header.biWidth), static_cast<long>(header.biHeight), header.biBitCount, why);
+  return nullptr;
+}
+
+}  // namespace
+
 HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
   if (bits) *bits = nullptr;
-  if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
+  if (!info || usage != DIB_RGB_COLORS || section) {
+    layer::Trace("CreateDIBSection: no description, or a palette or section it does not take");
+    return nullptr;
+  }
   const BITMAPINFOHEADER& header = info->bmiHeader;
   // The colour table starts right after the header, so only header sizes
   // Windows defines are believed (info, V4 and V5 headers and their cousins).
@@ -328,14 +347,15 @@ HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** 
     case 124:
       break;
     default:
-      return nullptr;
+      return RefusePicture(header, "unknown header size");
   }
-  if (header.biCompression != BI_RGB) return nullptr;
+  if (header.biCompression != BI_RGB) return RefusePicture(header, "compressed");
   const int depth = header.biBitCount;
-  if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return nullptr;
+  if (depth != 8 && depth != 16 && depth != 24 && depth != 32)
+    return RefusePicture(header, "unsupported depth");
   const long long height = header.biHeight;
   auto bitmap = gdi::MakeBitmap(header.biWidth, height < 0 ? -height : height, depth, height < 0);
-  if (!bitmap) return nullptr;
+  if (!bitmap) return RefusePicture(header, "too large, or no memory");
   if (depth == 8) {
     // Zero means a full table; more than 256 entries cannot be indexed.
     const int count =
@@ -394,6 +414,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
       objects.Remove(objects.Find(object, gdi::Kind::Brush));
       return TRUE;
     default:
+      if (object) layer::Trace("DeleteObject: invalid handle %p", object);
       return FALSE;
   }
 }
