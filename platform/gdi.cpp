@@ -131,9 +131,9 @@ Registry& Objects() {
 }
 
 BitmapObject* FindBitmap(const void* handle) {
-  Slot* slot = Objects().Find(handle, Kind::Bitmap);
-  if (!slot && handle) layer::Trace("invalid bitmap handle %p", handle);
-  return slot ? slot->bitmap.get() : nullptr;
+  if (Slot* slot = Objects().Find(handle, Kind::Bitmap)) return slot->bitmap.get();
+  if (handle) layer::Trace("invalid bitmap handle %p", handle);
+  return nullptr;
 }
 
 // A zero-filled bitmap, or null when the size is out of range or memory runs out.
@@ -202,9 +202,9 @@ PixelView BitmapObject::View() {
 }
 
 DcObject* FindDc(HDC dc) {
-  Slot* slot = Objects().Find(dc, Kind::Dc);
-  if (!slot && dc) layer::Trace("invalid DC handle %p", static_cast<const void*>(dc));
-  return slot ? slot->dc.get() : nullptr;
+  if (Slot* slot = Objects().Find(dc, Kind::Dc)) return slot->dc.get();
+  if (dc) layer::Trace("invalid DC handle %p", static_cast<const void*>(dc));
+  return nullptr;
 }
 
 bool TargetOf(HDC dc, PixelView* view) {
