@@ -20,7 +20,7 @@
 
 #include "platform/handles_internal.h"
 #include "platform/layer_internal.h"
-#include "platform/trace.h"
+#include "platform/trace_internal.h"
 #include "platform/win32.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/host.h"
 #include "platform/layer_internal.h"
 #include "platform/midi_check.h"
-#include "platform/trace.h"
+#include "platform/trace_internal.h"
 #include "platform/win32.h"
 
 namespace {

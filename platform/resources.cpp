@@ -9,7 +9,7 @@
 
 #include "platform/handles_internal.h"
 #include "platform/resource_module.h"
-#include "platform/trace.h"
+#include "platform/trace_internal.h"
 #include "platform/win32.h"
 
 namespace {

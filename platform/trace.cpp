@@ -1,4 +1,4 @@
-#include "platform/trace.h"
+#include "platform/trace_internal.h"
 
 #include <cstdarg>
 #include <cstdio>

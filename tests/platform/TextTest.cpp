@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
+#include "platform/font_internal.h"
 #include "platform/win32.h"
 #include "tests/support/Canvas.h"
 
 namespace {
 
-constexpr COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255);
+constexpr COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
 
 int TextWidth(const char* text) {
   int width = 0;
@@ -22,27 +22,27 @@ int TextWidth(const char* text) {
   return width;
 }
 
-constexpr int kWidth = 200, kHeight = 80;
+constexpr int canvasWidth = 200, canvasHeight = 80;
 
 // A black picture of the size the cases are drawn in.
 struct TextCanvas : testsupport::Canvas {
-  TextCanvas() : Canvas(kWidth, kHeight, kBlack) {}
+  TextCanvas() : Canvas(canvasWidth, canvasHeight, black) {}
 };
 
 // Where the text's ink lies when it is drawn with its cell's corner at (0, 0).
 struct Ink {
-  std::vector<bool> set = std::vector<bool>(kWidth * kHeight);
+  std::vector<bool> set = std::vector<bool>(canvasWidth * canvasHeight);
   bool At(long long x, long long y) const {
-    return x >= 0 && y >= 0 && x < kWidth && y < kHeight && set[y * kWidth + x];
+    return x >= 0 && y >= 0 && x < canvasWidth && y < canvasHeight && set[y * canvasWidth + x];
   }
 };
 
 Ink InkOf(const char* text) {
   TextCanvas canvas;
-  canvas.Text(text, {0, 0, kWidth, kHeight}, DT_SINGLELINE);
+  canvas.Text(text, {0, 0, canvasWidth, canvasHeight}, DT_SINGLELINE);
   Ink ink;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) ink.set[y * kWidth + x] = canvas.Pixel(x, y) != kBlack;
+  for (int y = 0; y < canvasHeight; ++y)
+    for (int x = 0; x < canvasWidth; ++x) ink.set[y * canvasWidth + x] = canvas.Pixel(x, y) != black;
   return ink;
 }
 
@@ -52,12 +52,12 @@ TEST(DrawTextTest, Reference_InkStaysInsideTheTextCell) {
   const char* text = "Score 42";
   const Ink ink = InkOf(text);
   int count = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
+  for (int y = 0; y < canvasHeight; ++y)
+    for (int x = 0; x < canvasWidth; ++x)
       if (ink.At(x, y)) {
         ++count;
         EXPECT_LT(x, TextWidth(text));
-        EXPECT_LT(y, font::kLineHeight);
+        EXPECT_LT(y, font::lineHeight);
       }
   EXPECT_GT(count, 40);
 }
@@ -126,17 +126,17 @@ TEST(DrawTextTest, Placement_AlignsTheTextAndCutsItAtTheRectangle) {
   TextCanvas canvas;
   for (const PlacementCase& c : PlacementCases()) {
     SCOPED_TRACE(c.name);
-    canvas.Fill(kBlack);
+    canvas.Fill(black);
     const Ink ink = InkOf(c.text);
     EXPECT_EQ(canvas.Text(c.text, c.rect, c.format), c.result);
     const bool clipped = !(c.format & DT_NOCLIP);
     int drawn = 0;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < canvasHeight; ++y) {
+      for (int x = 0; x < canvasWidth; ++x) {
         const bool inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
         const bool expected = (inside || !clipped) && ink.At(x - c.originX, y - c.originY);
         drawn += expected;
-        ASSERT_EQ(canvas.Pixel(x, y), expected ? kWhite : kBlack) << "at " << x << "," << y;
+        ASSERT_EQ(canvas.Pixel(x, y), expected ? white : black) << "at " << x << "," << y;
       }
     }
     EXPECT_GT(drawn, 0);
@@ -152,15 +152,15 @@ TEST(DrawTextTest, Opaque_PaintsTheCellWhiteUnderTheTextColour) {
   canvas.Text("Hi", rect, DT_SINGLELINE);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x) {
-      const bool inCell = x >= 10 && x < 15 && y >= 10 && y < 10 + font::kLineHeight;
-      const COLORREF expected = !inCell ? kBlack : ink.At(x - 10, y - 10) ? RGB(255, 0, 0) : kWhite;
+      const bool inCell = x >= 10 && x < 15 && y >= 10 && y < 10 + font::lineHeight;
+      const COLORREF expected = !inCell ? black : ink.At(x - 10, y - 10) ? RGB(255, 0, 0) : white;
       ASSERT_EQ(canvas.Pixel(x, y), expected) << "at " << x << "," << y;
     }
   // Lines far below the picture stay there, even unclipped.
-  canvas.Fill(kBlack);
+  canvas.Fill(black);
   canvas.Text("a\nb\nc", {0, INT_MAX - 20, 100, INT_MAX}, DT_NOCLIP);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) ASSERT_EQ(canvas.Pixel(x, y), kBlack) << "at " << x << "," << y;
+  for (int y = 0; y < canvasHeight; ++y)
+    for (int x = 0; x < canvasWidth; ++x) ASSERT_EQ(canvas.Pixel(x, y), black) << "at " << x << "," << y;
 
   EXPECT_EQ(SetBkMode(canvas.dc(), 7), 0);  // not a mode
   EXPECT_EQ(SetBkMode(canvas.dc(), TRANSPARENT), OPAQUE);
@@ -185,16 +185,16 @@ TEST(DrawTextTest, WithoutSingleLine_EachLineBreakStartsANewLine) {
   TextCanvas canvas;
   const Ink first = InkOf("12"), second = InkOf("345");
   const int w = TextWidth("345");
-  EXPECT_EQ(canvas.Text("12\r\n345", {20, 5, 120, 75}, DT_RIGHT), 2 * font::kLineHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
+  EXPECT_EQ(canvas.Text("12\r\n345", {20, 5, 120, 75}, DT_RIGHT), 2 * font::lineHeight);
+  for (int y = 0; y < canvasHeight; ++y)
+    for (int x = 0; x < canvasWidth; ++x) {
       const bool expected = first.At(x - (120 - TextWidth("12")), y - 5) || second.At(x - (120 - w), y - 21);
-      ASSERT_EQ(canvas.Pixel(x, y), expected ? kWhite : kBlack) << "at " << x << "," << y;
+      ASSERT_EQ(canvas.Pixel(x, y), expected ? white : black) << "at " << x << "," << y;
     }
 }
 
 TEST(FontTest, PrintableGlyphs_AreDistinctAndStayInTheirCells) {
-  for (int a = font::kFirstChar; a < font::kFirstChar + font::kGlyphCount; ++a) {
+  for (int a = font::firstChar; a < font::firstChar + font::glyphCount; ++a) {
     const font::Glyph& glyph = font::GlyphFor(static_cast<char>(a));
     int ink = 0;
     for (std::uint16_t row : glyph.rows) {
@@ -202,15 +202,15 @@ TEST(FontTest, PrintableGlyphs_AreDistinctAndStayInTheirCells) {
       ink += row != 0;
     }
     EXPECT_EQ(ink == 0, a == ' ') << "'" << static_cast<char>(a) << "'";
-    for (int b = font::kFirstChar; b < a; ++b) {
+    for (int b = font::firstChar; b < a; ++b) {
       const font::Glyph& other = font::GlyphFor(static_cast<char>(b));
       EXPECT_FALSE(glyph.advance == other.advance &&
                    std::memcmp(glyph.rows, other.rows, sizeof glyph.rows) == 0)
           << "'" << static_cast<char>(a) << "' looks like '" << static_cast<char>(b) << "'";
     }
   }
-  EXPECT_EQ(&font::GlyphFor('\t'), &font::kMissingGlyph);
-  EXPECT_EQ(&font::GlyphFor(static_cast<char>(0xE9)), &font::kMissingGlyph);
+  EXPECT_EQ(&font::GlyphFor('\t'), &font::missingGlyph);
+  EXPECT_EQ(&font::GlyphFor(static_cast<char>(0xE9)), &font::missingGlyph);
 }
 
 // ---- wsprintfA ---------------------------------------------------------------------------------
