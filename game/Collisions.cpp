@@ -4,6 +4,7 @@
 // picture slots.
 #include "engine/GameEngine.h"
 #include "engine/Hooks.h"
+#include "game/AlienKinds.h"
 #include "game/GameState.h"
 #include "game/HighScores.h"
 #include "sprites/Sprite.h"
@@ -16,13 +17,6 @@ constexpr RECT smallBlastBounds{0, 0, 1000, 670};
 bool IsShip(const Sprite* sprite) { return sprite->bitmap == shipBitmap; }
 bool IsMissile(const Sprite* sprite) { return sprite->bitmap == shipMissileBitmap; }
 bool IsBase(const Sprite* sprite) { return sprite->bitmap == baseBitmap; }
-bool IsAlien(const Sprite* sprite) {
-  return sprite->bitmap == blobBitmap || sprite->bitmap == walkerBitmap || sprite->bitmap == rocketBitmap;
-}
-bool IsBomb(const Sprite* sprite) {
-  return sprite->bitmap == blobMissileBitmap || sprite->bitmap == walkerMissileBitmap ||
-         sprite->bitmap == rocketMissileBitmap;
-}
 
 // Eight frames shown once, standing still; the list deletes it when it has run.
 void MakeExplosion(Bitmap* picture, const RECT& bounds, const RECT& at) {

@@ -1,47 +1,31 @@
 #include "game/Rounds.h"
 
 #include "engine/GameEngine.h"
+#include "game/AlienKinds.h"
 #include "game/GameState.h"
 #include "sprites/AlienSprite.h"
+
+namespace {
+
+int Draw(const AlienDraw& draw) {
+  if (draw.modulus == 0) return draw.offset;
+  return crt::rand() % draw.modulus * draw.scale + draw.offset;
+}
+
+}  // namespace
 
 // Each draw is its own statement: the sequence of draws is part of the game,
 // and the order in which a call's arguments are evaluated is not fixed.
 void SpawnAlien() {
-  const int kind = crt::rand() % 3;
-  AlienSprite* alien = nullptr;
-  int x = 0;
-  int y = 0;
-  int vx = 0;
-  int vy = 0;
-  switch (kind) {
-    case 0:  // blob
-      alien = new AlienSprite(blobBitmap, alienRect, EdgeBounce);
-      alien->SetFrameCount(7, FALSE);
-      y = crt::rand() % 300;
-      x = (crt::rand() % 2 != 0) ? 600 : 0;
-      alien->MoveTo(x, y);
-      vy = crt::rand() % 7 - 2;
-      vx = crt::rand() % 7 - 2;
-      break;
-    case 1:  // walker
-      alien = new AlienSprite(walkerBitmap, alienRect, EdgeBounce);
-      alien->SetFrameCount(6, FALSE);
-      alien->SetFrameDelay(2);
-      y = crt::rand() % 300;
-      x = crt::rand() % 600;
-      alien->MoveTo(x, y);
-      vy = crt::rand() % 5 + 3;
-      vx = crt::rand() % 5 - 2;
-      break;
-    default:  // rocket
-      alien = new AlienSprite(rocketBitmap, alienRect, EdgeWrap);
-      alien->SetFrameCount(3, FALSE);
-      x = crt::rand() % 600;
-      alien->MoveTo(x, 500);
-      vx = crt::rand() % 7 + 3;
-      vy = -3;
-      break;
-  }
+  const AlienKind& kind = alienKinds[crt::rand() % alienKindCount];
+  AlienSprite* alien = new AlienSprite(*kind.picture, alienRect, kind.edgeRule);
+  alien->SetFrameCount(kind.frameCount, FALSE);
+  alien->SetFrameDelay(kind.frameDelay);
+  const int y = Draw(kind.top);
+  const int x = Draw(kind.left);
+  alien->MoveTo(x, y);
+  const int vy = Draw(kind.vy);
+  const int vx = Draw(kind.vx);
   alien->SetVelocity(vx, vy);
   engine->InsertSprite(alien);
 }

@@ -20,6 +20,7 @@
 
 #include "platform/handles_internal.h"
 #include "platform/layer_internal.h"
+#include "platform/trace_internal.h"
 #include "platform/win32.h"
 
 namespace {
@@ -40,7 +41,9 @@ layer::HandleTable<OpenFile>& Files() {
 
 std::shared_ptr<OpenFile> FindFile(HANDLE handle) {
   if (!handle || handle == INVALID_HANDLE_VALUE) return nullptr;
-  return Files().Find(layer::IdFromHandle(handle));
+  std::shared_ptr<OpenFile> file = Files().Find(layer::IdFromHandle(handle));
+  if (!file) layer::Trace("invalid file handle %p", handle);
+  return file;
 }
 
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
@@ -74,8 +77,7 @@ void SyncPathAndDirectory(const char* path) {
 
 }  // namespace
 
-HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES,
-                          DWORD creation, DWORD flags, HANDLE) {
+static HANDLE OpenUntraced(LPCSTR fileName, DWORD access, DWORD shareMode, DWORD creation, DWORD flags) {
   if (!fileName || !*fileName) return INVALID_HANDLE_VALUE;
   const bool wantRead = (access & GENERIC_READ) != 0;
   const bool wantWrite = (access & GENERIC_WRITE) != 0;
@@ -129,6 +131,17 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECU
   return layer::HandleFromId<HANDLE>(Files().Add(std::move(file)));
 }
 
+HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                          DWORD creation, DWORD flags, HANDLE) {
+  HANDLE handle = OpenUntraced(fileName, access, shareMode, creation, flags);
+  if (handle == INVALID_HANDLE_VALUE) {
+    layer::Trace("CreateFileA: cannot open \"%s\" (access %#lx, disposition %lu)",
+                 fileName ? fileName : "(null)", static_cast<unsigned long>(access),
+                 static_cast<unsigned long>(creation));
+  }
+  return handle;
+}
+
 BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
   std::shared_ptr<OpenFile> file = FindFile(handle);
   if (!file || !file->canRead || overlapped || !read || (!buffer && toRead > 0)) return FALSE;
@@ -157,6 +170,8 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
     ssize_t n = ::write(file->fd, bytes + done, toWrite - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      layer::Trace("WriteFile: wrote %lu of %lu bytes", static_cast<unsigned long>(done),
+                   static_cast<unsigned long>(toWrite));
       *written = done;
       return FALSE;
     }
@@ -177,7 +192,7 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
   return Files().Remove(layer::IdFromHandle(handle)) ? TRUE : FALSE;
 }
 
-BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
+static BOOL MoveUntraced(LPCSTR existing, LPCSTR replacement, DWORD flags) {
   if (!existing || !replacement || !*existing || !*replacement) return FALSE;
   struct stat source {};
   if (::stat(existing, &source) != 0 || !S_ISREG(source.st_mode)) return FALSE;
@@ -194,6 +209,13 @@ BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
   if (std::rename(existing, replacement) != 0) return FALSE;
   if (flags & MOVEFILE_WRITE_THROUGH) SyncPathAndDirectory(replacement);
   return TRUE;
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
+  if (MoveUntraced(existing, replacement, flags)) return TRUE;
+  layer::Trace("MoveFileExA: cannot move \"%s\" to \"%s\"", existing ? existing : "(null)",
+               replacement ? replacement : "(null)");
+  return FALSE;
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR fileName) {

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/gdi_internal.h"
-#include "platform/gdi_objects.h"
+#include "platform/gdi_objects_internal.h"
+#include "platform/trace_internal.h"
 #include "platform/win32.h"
 
 namespace gdi {
@@ -17,8 +18,8 @@ namespace {
 
 // Large enough for any picture this system draws, small enough that a lying
 // header cannot ask for gigabytes.
-constexpr long long kMaxDimension = 1 << 15;
-constexpr long long kMaxPixelBytes = 1LL << 28;
+constexpr long long maxDimension = 1 << 15;
+constexpr long long maxPixelBytes = 1LL << 28;
 
 enum class Kind : std::uint8_t { Free = 0, Dc = 1, Bitmap = 2, Brush = 3 };
 
@@ -26,9 +27,9 @@ enum class Kind : std::uint8_t { Free = 0, Dc = 1, Bitmap = 2, Brush = 3 };
 // object's kind below it. A stale handle has an old generation, a foreign
 // value has the wrong kind or no such slot; either way the lookup fails. Every
 // handle is above 0xFFFF, so none can be mistaken for a system-colour brush.
-constexpr int kKindBits = 2;
-constexpr int kIndexShift = sizeof(std::uintptr_t) >= 8 ? 32 : 20;
-constexpr std::uintptr_t kGenerationMask = (std::uintptr_t{1} << (kIndexShift - kKindBits)) - 1;
+constexpr int kindBits = 2;
+constexpr int indexShift = sizeof(std::uintptr_t) >= 8 ? 32 : 20;
+constexpr std::uintptr_t generationMask = (std::uintptr_t{1} << (indexShift - kindBits)) - 1;
 
 struct Slot {
   std::uint32_t generation = 0;
@@ -78,18 +79,18 @@ class Registry {
 
   Slot* Find(const void* handle, Kind kind) {
     const auto value = reinterpret_cast<std::uintptr_t>(handle);
-    if (static_cast<Kind>(value & ((1u << kKindBits) - 1)) != kind || kind == Kind::Free) return nullptr;
-    const std::uintptr_t position = value >> kIndexShift;
+    if (static_cast<Kind>(value & ((1u << kindBits) - 1)) != kind || kind == Kind::Free) return nullptr;
+    const std::uintptr_t position = value >> indexShift;
     if (position == 0 || position > slots_.size()) return nullptr;
     Slot& slot = slots_[position - 1];
-    if (slot.kind != kind || (slot.generation & kGenerationMask) != ((value >> kKindBits) & kGenerationMask))
+    if (slot.kind != kind || (slot.generation & generationMask) != ((value >> kindBits) & generationMask))
       return nullptr;
     return &slot;
   }
 
   // What kind of object a live handle names, Free if none.
   Kind KindOf(const void* handle) {
-    const auto kind = static_cast<Kind>(reinterpret_cast<std::uintptr_t>(handle) & ((1u << kKindBits) - 1));
+    const auto kind = static_cast<Kind>(reinterpret_cast<std::uintptr_t>(handle) & ((1u << kindBits) - 1));
     return Find(handle, kind) ? kind : Kind::Free;
   }
 
@@ -112,8 +113,8 @@ class Registry {
     return slots_.size() - 1;
   }
   void* HandleOf(std::size_t index) const {
-    const std::uintptr_t value = (static_cast<std::uintptr_t>(index + 1) << kIndexShift) |
-                                 ((slots_[index].generation & kGenerationMask) << kKindBits) |
+    const std::uintptr_t value = (static_cast<std::uintptr_t>(index + 1) << indexShift) |
+                                 ((slots_[index].generation & generationMask) << kindBits) |
                                  static_cast<std::uintptr_t>(slots_[index].kind);
     return reinterpret_cast<void*>(value);
   }
@@ -131,15 +132,16 @@ Registry& Objects() {
 }
 
 BitmapObject* FindBitmap(const void* handle) {
-  Slot* slot = Objects().Find(handle, Kind::Bitmap);
-  return slot ? slot->bitmap.get() : nullptr;
+  if (Slot* slot = Objects().Find(handle, Kind::Bitmap)) return slot->bitmap.get();
+  if (handle) layer::Trace("invalid bitmap handle %p", handle);
+  return nullptr;
 }
 
 // A zero-filled bitmap, or null when the size is out of range or memory runs out.
 std::unique_ptr<BitmapObject> MakeBitmap(long long width, long long height, int bitsPerPixel, bool topDown) {
-  if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) return nullptr;
+  if (width <= 0 || height <= 0 || width > maxDimension || height > maxDimension) return nullptr;
   const long long rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-  if (rowBytes * height > kMaxPixelBytes) return nullptr;
+  if (rowBytes * height > maxPixelBytes) return nullptr;
   auto bitmap = std::make_unique<BitmapObject>();
   bitmap->width = static_cast<int>(width);
   bitmap->height = static_cast<int>(height);
@@ -176,7 +178,7 @@ COLORREF ColorOfNative(const PixelView& view, std::uint32_t native) {
   }
 }
 
-constexpr COLORREF kSystemWindowColor = RGB(255, 255, 255);
+constexpr COLORREF systemWindowColor = RGB(255, 255, 255);
 
 }  // namespace
 
@@ -201,8 +203,9 @@ PixelView BitmapObject::View() {
 }
 
 DcObject* FindDc(HDC dc) {
-  Slot* slot = Objects().Find(dc, Kind::Dc);
-  return slot ? slot->dc.get() : nullptr;
+  if (Slot* slot = Objects().Find(dc, Kind::Dc)) return slot->dc.get();
+  if (dc) layer::Trace("invalid DC handle %p", static_cast<const void*>(dc));
+  return nullptr;
 }
 
 bool TargetOf(HDC dc, PixelView* view) {
@@ -313,13 +316,29 @@ HDC WINAPI CreateCompatibleDC(HDC dc) {
 HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
   if (!gdi::FindDc(dc)) return nullptr;
   auto bitmap = gdi::MakeBitmap(width, height, 32, true);
-  if (!bitmap) return nullptr;
+  if (!bitmap) {
+    layer::Trace("CreateCompatibleBitmap: refused a %d x %d bitmap", width, height);
+    return nullptr;
+  }
   return static_cast<HBITMAP>(gdi::Objects().AddBitmap(std::move(bitmap)));
 }
 
+namespace {
+
+HBITMAP RefusePicture(const BITMAPINFOHEADER& header, const char* why) {
+  layer::Trace("CreateDIBSection: refused a %ld x %ld picture of %u bits: %s",
+               static_cast<long>(header.biWidth), static_cast<long>(header.biHeight), header.biBitCount, why);
+  return nullptr;
+}
+
+}  // namespace
+
 HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
   if (bits) *bits = nullptr;
-  if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
+  if (!info || usage != DIB_RGB_COLORS || section) {
+    layer::Trace("CreateDIBSection: no description, or a palette or section it does not take");
+    return nullptr;
+  }
   const BITMAPINFOHEADER& header = info->bmiHeader;
   // The colour table starts right after the header, so only header sizes
   // Windows defines are believed (info, V4 and V5 headers and their cousins).
@@ -331,14 +350,15 @@ HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** 
     case 124:
       break;
     default:
-      return nullptr;
+      return RefusePicture(header, "unknown header size");
   }
-  if (header.biCompression != BI_RGB) return nullptr;
+  if (header.biCompression != BI_RGB) return RefusePicture(header, "compressed");
   const int depth = header.biBitCount;
-  if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return nullptr;
+  if (depth != 8 && depth != 16 && depth != 24 && depth != 32)
+    return RefusePicture(header, "unsupported depth");
   const long long height = header.biHeight;
   auto bitmap = gdi::MakeBitmap(header.biWidth, height < 0 ? -height : height, depth, height < 0);
-  if (!bitmap) return nullptr;
+  if (!bitmap) return RefusePicture(header, "too large, or no memory");
   if (depth == 8) {
     // Zero means a full table; more than 256 entries cannot be indexed.
     const int count =
@@ -409,6 +429,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
       objects.Remove(objects.Find(object, gdi::Kind::Brush));
       return TRUE;
     default:
+      if (object) layer::Trace("DeleteObject: invalid handle %p", object);
       return FALSE;
   }
 }
@@ -437,7 +458,7 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!rect) return 0;
   COLORREF color;
   if (brush == reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1))) {
-    color = gdi::kSystemWindowColor;
+    color = gdi::systemWindowColor;
   } else if (const gdi::Slot* slot = gdi::Objects().Find(brush, gdi::Kind::Brush)) {
     color = slot->brushColor;
   } else {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gdi_objects.h"
-#include "platform/gdi_rows.h"
+#include "platform/gdi_objects_internal.h"
+#include "platform/gdi_rows_internal.h"
 #include "platform/win32.h"
 
 namespace gdi {
@@ -74,7 +74,7 @@ inline std::uint32_t Load24(const std::uint8_t* p) {
 // One row of n >= 1 source pixels to 0x00RRGGBB, a function per format. The
 // keyed forms leave the destination pixel as it was where the source equals
 // the key. The bulk of a row goes through the block-at-a-time forms of
-// gdi_rows.h; the loops here finish it, and select rather than branch so
+// gdi_rows_internal.h; the loops here finish it, and select rather than branch so
 // that they vectorise where the compiler can.
 // They are kept out of line because the compiler honours __restrict on a
 // function's own parameters, and only with it vectorises these loops without

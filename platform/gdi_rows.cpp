@@ -2,7 +2,7 @@
 // Blocks that are all key are skipped without touching the destination: the
 // sprites and the title panel are largely see-through.
 
-#include "platform/gdi_rows.h"
+#include "platform/gdi_rows_internal.h"
 
 #include <cstring>
 

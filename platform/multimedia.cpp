@@ -8,6 +8,7 @@
 #include "platform/layer_internal.h"
 #include "platform/loop_pace.h"
 #include "platform/midi_check.h"
+#include "platform/trace_internal.h"
 #include "platform/win32.h"
 
 namespace {
@@ -58,6 +59,14 @@ bool WaveDuration(const BYTE* wave, std::size_t size, DWORD* duration) {
   return true;
 }
 
+void TraceSoundFailure(LPCSTR sound, const char* what) {
+  if (IS_INTRESOURCE(sound)) {
+    layer::Trace("PlaySoundA: sound %u %s", LOWORD(sound), what);
+  } else {
+    layer::Trace("PlaySoundA: sound %s %s", sound, what);
+  }
+}
+
 bool PlaySound(LPCSTR sound, HMODULE module, DWORD flags) {
   if (!sound) return host::PlayWave(silence, sizeof silence, 0);
   if ((flags & SND_NOSTOP) && host::WavePlaying()) return false;
@@ -65,12 +74,19 @@ bool PlaySound(LPCSTR sound, HMODULE module, DWORD flags) {
   // not carried by this layer.
   if ((flags & SND_RESOURCE) != SND_RESOURCE) return false;
   HRSRC resource = FindResourceA(module, sound, "WAVE");
-  if (!resource) return false;
+  if (!resource) return false;  // FindResourceA has said which
   const auto* wave = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
   const DWORD size = SizeofResource(module, resource);
   DWORD duration = 0;
-  if (!wave || !WaveDuration(wave, size, &duration)) return false;
-  return host::PlayWave(wave, size, duration);
+  if (!wave || !WaveDuration(wave, size, &duration)) {
+    TraceSoundFailure(sound, "is not a wave that can be played");
+    return false;
+  }
+  if (!host::PlayWave(wave, size, duration)) {
+    TraceSoundFailure(sound, "could not be played by the host");
+    return false;
+  }
+  return true;
 }
 
 // ---- The sequencer -------------------------------------------------------------
@@ -176,6 +192,10 @@ MCIERROR WINAPI mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flag
     result = Open(flags, parameters);
   } else {
     result = Command(device, message, flags);
+  }
+  if (result != 0) {
+    layer::Trace("mciSendCommandA: command %#x%s%s failed with MCI error %lu", message, element ? " of " : "",
+                 element ? element : "", static_cast<unsigned long>(result));
   }
   if (observer && observer->mciCommand)
     observer->mciCommand(message, static_cast<DWORD>(flags), result, element);

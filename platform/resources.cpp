@@ -5,9 +5,11 @@
 // address in the mapped executable.
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "platform/handles_internal.h"
 #include "platform/resource_module.h"
+#include "platform/trace_internal.h"
 #include "platform/win32.h"
 
 namespace {
@@ -44,6 +46,12 @@ const ResourceEntry* EntryOf(HMODULE module, HRSRC resource) {
   return entry;
 }
 
+// A name or type as a resource script spells it, for the trace.
+std::string Spelled(LPCSTR name) {
+  if (!name) return "(null)";
+  return IS_INTRESOURCE(name) ? std::to_string(LOWORD(name)) : std::string(name);
+}
+
 }  // namespace
 
 HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
@@ -56,6 +64,7 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
       return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(&entry));
     }
   }
+  layer::Trace("FindResourceA: no resource %s of type %s", Spelled(name).c_str(), Spelled(type).c_str());
   return nullptr;
 }
 

@@ -4,15 +4,15 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "platform/font.h"
-#include "platform/gdi_objects.h"
+#include "platform/font_internal.h"
+#include "platform/gdi_objects_internal.h"
 #include "platform/win32.h"
 
 namespace {
 
 // The background colour OPAQUE text is drawn on; this layer has no SetBkColor,
 // so it stays the default.
-constexpr COLORREF kBackgroundColor = RGB(255, 255, 255);
+constexpr COLORREF backgroundColor = RGB(255, 255, 255);
 
 long long LineWidth(const char* text, int length) {
   long long width = 0;
@@ -34,7 +34,7 @@ void DrawLine(const Pen& pen, const char* text, int length, long long x, long lo
     // Compared before narrowing: a line far below the picture must not wrap into it.
     const long long left = std::max<long long>(x, pen.clip.left), top = std::max<long long>(y, pen.clip.top);
     const long long right = std::min<long long>(x + width, pen.clip.right);
-    const long long bottom = std::min<long long>(y + font::kLineHeight, pen.clip.bottom);
+    const long long bottom = std::min<long long>(y + font::lineHeight, pen.clip.bottom);
     if (left < right && top < bottom)
       gdi::FillNative(
           pen.view,
@@ -44,7 +44,7 @@ void DrawLine(const Pen& pen, const char* text, int length, long long x, long lo
   for (int i = 0; i < length && x < pen.clip.right; ++i) {
     const font::Glyph& glyph = font::GlyphFor(text[i]);
     if (x + glyph.advance > pen.clip.left) {
-      for (int row = 0; row < font::kLineHeight; ++row) {
+      for (int row = 0; row < font::lineHeight; ++row) {
         const long long py = y + row;
         if (py < pen.clip.top || py >= pen.clip.bottom) continue;
         std::uint8_t* pixels = pen.view.Row(static_cast<int>(py));
@@ -81,7 +81,7 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) 
     pen.clip = gdi::Intersect(pen.clip, {rect->left, rect->top, rect->right, rect->bottom});
   pen.ink = gdi::NativeColor(pen.view, object->textColor);
   pen.opaque = object->bkMode == OPAQUE;
-  pen.paper = gdi::NativeColor(pen.view, kBackgroundColor);
+  pen.paper = gdi::NativeColor(pen.view, backgroundColor);
 
   const long long left = rect->left, right = rect->right, top = rect->top, bottom = rect->bottom;
   auto lineX = [&](long long width) {
@@ -93,12 +93,12 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) 
   if (format & DT_SINGLELINE) {
     long long y = top;
     if (format & DT_VCENTER)
-      y = top + (bottom - top - font::kLineHeight) / 2;
+      y = top + (bottom - top - font::lineHeight) / 2;
     else if (format & DT_BOTTOM)
-      y = bottom - font::kLineHeight;
+      y = bottom - font::lineHeight;
     DrawLine(pen, text, length, lineX(LineWidth(text, length)), y);
-    if (format & (DT_VCENTER | DT_BOTTOM)) return static_cast<int>(y + font::kLineHeight - top);
-    return font::kLineHeight;
+    if (format & (DT_VCENTER | DT_BOTTOM)) return static_cast<int>(y + font::lineHeight - top);
+    return font::lineHeight;
   }
 
   long long y = top;
@@ -110,7 +110,7 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) 
       continue;
     }
     DrawLine(pen, text + start, i - start, lineX(LineWidth(text + start, i - start)), y);
-    y += font::kLineHeight;
+    y += font::lineHeight;
     i += lineBreak;
     start = i;
   }
@@ -120,13 +120,13 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) 
 namespace {
 
 // wsprintfA never writes more than this, terminating zero included.
-constexpr int kFormatLimit = 1024;
+constexpr int formatLimit = 1024;
 
 class BoundedOutput {
  public:
   explicit BoundedOutput(char* buffer) : buffer_(buffer) {}
   void Put(char c) {
-    if (count_ < kFormatLimit - 1) buffer_[count_++] = c;
+    if (count_ < formatLimit - 1) buffer_[count_++] = c;
   }
   void Put(const char* text, int length) {
     for (int i = 0; i < length; ++i) Put(text[i]);
@@ -156,7 +156,7 @@ struct Field {
 int ReadNumber(const char*& p) {
   int value = 0;
   while (*p >= '0' && *p <= '9') {
-    if (value < kFormatLimit) value = value * 10 + (*p - '0');
+    if (value < formatLimit) value = value * 10 + (*p - '0');
     ++p;
   }
   return value;
@@ -191,9 +191,9 @@ void PutNumber(BoundedOutput& out, const Field& field, unsigned long long magnit
     reversed[count++] = digitSet[magnitude % base];
     magnitude /= base;
   } while (magnitude != 0);
-  char body[kFormatLimit + 32];
+  char body[formatLimit + 32];
   int length = 0;
-  for (int zeros = field.precision - count; zeros > 0 && length < kFormatLimit; --zeros) body[length++] = '0';
+  for (int zeros = field.precision - count; zeros > 0 && length < formatLimit; --zeros) body[length++] = '0';
   while (count > 0) body[length++] = reversed[--count];
   char prefix[3];
   int prefixLength = 0;
@@ -271,7 +271,7 @@ int FormatBounded(char* buffer, const char* format, va_list args) {
         const char* text = va_arg(args, const char*);
         if (!text) text = "(null)";
         int length = 0;
-        while (text[length] && (field.precision < 0 || length < field.precision) && length < kFormatLimit)
+        while (text[length] && (field.precision < 0 || length < field.precision) && length < formatLimit)
           ++length;
         PutPadded(out, field, "", 0, text, length, false);
         break;

@@ -13,6 +13,7 @@
 #include "sprites/Sprite.h"
 #include "tests/engine/TestGame.h"
 #include "tests/graphics/Fixtures.h"
+#include "tests/support/Canvas.h"
 
 namespace {
 
@@ -337,7 +338,7 @@ TEST_F(SpriteListTest, Paint_DrawsFrontToBack) {
   engine.InsertSprite(new ScriptedSprite(&blue, "blue", 2, 2));
   engine.InsertSprite(new ScriptedSprite(&green, "green", 1, 1, -1));
 
-  fixtures::Canvas canvas(8, 8, RGB(0, 0, 0));
+  testsupport::Canvas canvas(8, 8, RGB(0, 0, 0));
   engine.PaintSprites(canvas.dc());
   EXPECT_EQ(canvas.Pixel(1, 1), colors[0]);  // red over the green behind it
   EXPECT_EQ(canvas.Pixel(3, 3), colors[1]);  // the newer blue over red

@@ -6,16 +6,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <ostream>
-#include <string>
 #include <vector>
 
 #include "engine/GameEngine.h"
@@ -30,17 +24,9 @@
 #include "platform/win32.h"
 #include "sprites/AlienSprite.h"
 #include "sprites/Sprite.h"
-
-inline bool operator==(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-inline std::ostream& operator<<(std::ostream& out, const RECT& r) {
-  return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
-inline bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
-inline std::ostream& operator<<(std::ostream& out, const POINT& p) {
-  return out << "(" << p.x << ", " << p.y << ")";
-}
+#include "tests/support/Canvas.h"
+#include "tests/support/Rect.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace gametest {
 
@@ -114,83 +100,10 @@ inline Bitmap* AlienBitmap(int kind) {
   return kind == 0 ? blobBitmap : kind == 1 ? walkerBitmap : rocketBitmap;
 }
 
-// A working folder of its own for each test, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-game-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
-
-inline void WriteBytes(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string ReadBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A 1000 x 700 drawing surface of the client's size, filled with one colour.
-class Canvas {
- public:
-  explicit Canvas(COLORREF fill = 0x000000) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 1000;
-    info.bmiHeader.biHeight = 700;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    surface_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    replaced_ = SelectObject(dc_, surface_);
-    RECT all{0, 0, 1000, 700};
-    HBRUSH brush = CreateSolidBrush(fill);
-    FillRect(dc_, &all, brush);
-    DeleteObject(brush);
-  }
-  ~Canvas() {
-    SelectObject(dc_, replaced_);
-    DeleteObject(surface_);
-    DeleteDC(dc_);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-
-  HDC dc() const { return dc_; }
-  COLORREF Pixel(int x, int y) const { return GetPixel(dc_, x, y); }
-
-  // White text as the scene writes it.
-  void Text(const char* text, RECT box, UINT format) {
-    SetBkMode(dc_, TRANSPARENT);
-    SetTextColor(dc_, 0xFFFFFF);
-    DrawTextA(dc_, text, -1, &box, format);
-  }
-
- private:
-  HDC dc_ = nullptr;
-  HBITMAP surface_ = nullptr;
-  HGDIOBJ replaced_ = nullptr;
-};
+using testsupport::Canvas;
+using testsupport::ReadFile;
+using testsupport::ScratchFolder;
+using testsupport::WriteFile;
 
 // The game started in a scratch folder and shut down through WM_DESTROY.
 class GameTest : public ::testing::Test {
@@ -199,7 +112,7 @@ class GameTest : public ::testing::Test {
 
   void SetUp() override {
     headless::Reset();
-    folder_ = std::make_unique<ScratchFolder>();
+    folder_ = std::make_unique<ScratchFolder>(ScratchFolder::AsCurrentFolder);
   }
 
   void TearDown() override {

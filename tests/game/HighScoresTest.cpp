@@ -9,8 +9,8 @@
 
 namespace {
 
-using gametest::ReadBytes;
-using gametest::WriteBytes;
+using gametest::ReadFile;
+using gametest::WriteFile;
 using Table = std::array<int, highScoreCount>;
 
 Table CurrentTable() {
@@ -27,7 +27,7 @@ class HighScoresTest : public ::testing::Test {
  protected:
   void SetUp() override { headless::Reset(); }
 
-  gametest::ScratchFolder folder_;
+  gametest::ScratchFolder folder_{gametest::ScratchFolder::AsCurrentFolder};
 };
 
 TEST_F(HighScoresTest, RankScore_EntersBelowEveryEntryItDoesNotBeat) {
@@ -72,7 +72,7 @@ TEST_F(HighScoresTest, Load_ReadsEachRecordFromItsOwnFiveBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteBytes("HiScores.dat", c.bytes);
+    WriteFile("HiScores.dat", c.bytes);
     SetTable({7, 7, 7, 7, 7});
     EXPECT_TRUE(LoadHighScores());
     EXPECT_EQ(CurrentTable(), c.expected);
@@ -100,7 +100,7 @@ TEST_F(HighScoresTest, Save_WritesFiveFiveCharacterRecords) {
     SCOPED_TRACE(c.bytes);
     SetTable(c.table);
     EXPECT_TRUE(SaveHighScores());
-    EXPECT_EQ(ReadBytes("HiScores.dat"), c.bytes);
+    EXPECT_EQ(ReadFile("HiScores.dat"), c.bytes);
     EXPECT_FALSE(std::filesystem::exists("HiScores.tmp"));
   }
 }
@@ -115,10 +115,10 @@ TEST_F(HighScoresTest, Save_ThenLoad_GivesTheTableBack) {
 }
 
 TEST_F(HighScoresTest, Save_ReplacesALongerFileWithTwentyFiveBytes) {
-  WriteBytes("HiScores.dat", "0000100002000030000400005extra bytes");
+  WriteFile("HiScores.dat", "0000100002000030000400005extra bytes");
   SetTable({5, 4, 3, 2, 1});
   EXPECT_TRUE(SaveHighScores());
-  EXPECT_EQ(ReadBytes("HiScores.dat"), "0000500004000030000200001");
+  EXPECT_EQ(ReadFile("HiScores.dat"), "0000500004000030000200001");
 }
 
 TEST_F(HighScoresTest, Save_ThatFailsLeavesTheStoredTableWhole) {
@@ -136,13 +136,13 @@ TEST_F(HighScoresTest, Save_ThatFailsLeavesTheStoredTableWhole) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all("HiScores.tmp");
     if (std::filesystem::exists("HiScores.dat")) chmod("HiScores.dat", 0644);
-    WriteBytes("HiScores.dat", stored);
+    WriteFile("HiScores.dat", stored);
     c.prepare();
     SetTable({1, 2, 3, 4, 5});
 
     EXPECT_FALSE(SaveHighScores());
 
-    EXPECT_EQ(ReadBytes("HiScores.dat"), stored);
+    EXPECT_EQ(ReadFile("HiScores.dat"), stored);
     EXPECT_FALSE(std::filesystem::is_regular_file("HiScores.tmp"));
   }
 }

@@ -5,9 +5,9 @@ namespace {
 
 using gametest::ExpectedAlien;
 using gametest::GameTest;
-using gametest::ReadBytes;
+using gametest::ReadFile;
 using gametest::ReferenceRandom;
-using gametest::WriteBytes;
+using gametest::WriteFile;
 
 using LifecycleTest = GameTest;
 
@@ -91,14 +91,14 @@ TEST_F(LifecycleTest, StartUp_LoadsEverySlotFromItsOwnResource) {
 }
 
 TEST_F(LifecycleTest, StartUp_ReadsTheStoredTable) {
-  WriteBytes("HiScores.dat", "0420000300-000500007abcde");
+  WriteFile("HiScores.dat", "0420000300-000500007abcde");
   StartGame();
   EXPECT_EQ((std::vector<int>(highScores, highScores + 5)), (std::vector<int>{4200, 300, -5, 7, 0}));
 }
 
 TEST_F(LifecycleTest, ShutDown_ClosesTheMusicFreesEverythingAndSavesWithoutTheRoundUnderWay) {
   CopyMusic();
-  WriteBytes("HiScores.dat", "0090000800007000060000500");
+  WriteFile("HiScores.dat", "0090000800007000060000500");
   StartGame();
   StartPlayRound();
   score = 850;  // better than every entry, but the round never ends
@@ -111,24 +111,24 @@ TEST_F(LifecycleTest, ShutDown_ClosesTheMusicFreesEverythingAndSavesWithoutTheRo
   for (const BitmapSlot& entry : bitmapSlots) EXPECT_EQ(*entry.slot, nullptr) << entry.resourceId;
   EXPECT_EQ(headless::MciCommands().back().command, static_cast<UINT>(MCI_CLOSE));
   EXPECT_EQ(headless::Music(), headless::MusicState::Closed);
-  EXPECT_EQ(ReadBytes("HiScores.dat"), "0090000800007000060000500");
+  EXPECT_EQ(ReadFile("HiScores.dat"), "0090000800007000060000500");
 }
 
 TEST_F(LifecycleTest, ShutDown_AfterConfigureGameFailed_KeepsTheStoredTable) {
   // WinMain's path when no engine could be made: nothing was created and the
   // table was never read.
-  WriteBytes("HiScores.dat", "0090000800007000060000500");
+  WriteFile("HiScores.dat", "0090000800007000060000500");
   ASSERT_EQ(engine, nullptr);
   for (int& entry : highScores) entry = 0;
 
   OnWindowDestroy();
 
-  EXPECT_EQ(ReadBytes("HiScores.dat"), "0090000800007000060000500");
+  EXPECT_EQ(ReadFile("HiScores.dat"), "0090000800007000060000500");
   EXPECT_TRUE(headless::MciCommands().empty());
 }
 
 TEST_F(LifecycleTest, Program_RunsFramesUntilClosedAndSavesTheTable) {
-  WriteBytes("HiScores.dat", "0123400000000000000000000");
+  WriteFile("HiScores.dat", "0123400000000000000000000");
   headless::SetTickCount(1000);
   int framesSeen = 0;
   headless::SetIdleHandler([&framesSeen] {
@@ -142,7 +142,7 @@ TEST_F(LifecycleTest, Program_RunsFramesUntilClosedAndSavesTheTable) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(engine, nullptr);
   EXPECT_EQ(framesSeen, 40);
-  EXPECT_EQ(ReadBytes("HiScores.dat"), "0123400000000000000000000");
+  EXPECT_EQ(ReadFile("HiScores.dat"), "0123400000000000000000000");
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 
 #include "platform/headless/headless.h"
 #include "tests/graphics/Fixtures.h"
+#include "tests/support/Canvas.h"
 
 namespace {
 
-using fixtures::Canvas;
+using testsupport::Canvas;
 
 TEST(BackgroundTest, Paint_FillsItsRectangleWithItsColour) {
   headless::Reset();

@@ -6,11 +6,12 @@
 
 #include "platform/headless/headless.h"
 #include "tests/graphics/Fixtures.h"
+#include "tests/support/Canvas.h"
 
-using fixtures::Canvas;
 using fixtures::Dib;
 using fixtures::Quad;
 using fixtures::ResourceFixture;
+using testsupport::Canvas;
 
 namespace {
 

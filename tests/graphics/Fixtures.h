@@ -1,22 +1,13 @@
-// Bitmap resources built in memory, and a drawing target whose pixels a test
-// can read back. Shared by the framework's tests.
+// Bitmap resources built in memory. Shared by the framework's tests.
 #pragma once
 
 #include <cstring>
 #include <memory>
-#include <ostream>
 #include <vector>
 
 #include "platform/resource_module.h"
 #include "platform/win32.h"
-
-// Rectangles compare and print in test expectations.
-inline bool operator==(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-inline std::ostream& operator<<(std::ostream& out, const RECT& r) {
-  return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
+#include "tests/support/Rect.h"
 
 namespace fixtures {
 
@@ -83,55 +74,6 @@ class ResourceFixture {
   std::vector<std::unique_ptr<std::vector<BYTE>>> data_;
   std::vector<ResourceEntry> entries_;
   ResourceModule module_{nullptr, 0};
-};
-
-// A 32-bit memory drawing surface filled with one colour.
-class Canvas {
- public:
-  Canvas(int width, int height, COLORREF fill) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    surface_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    replaced_ = SelectObject(dc_, surface_);
-    Fill(fill);
-  }
-  ~Canvas() {
-    SelectObject(dc_, replaced_);
-    DeleteObject(surface_);
-    DeleteDC(dc_);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-
-  void Fill(COLORREF color) {
-    RECT all{0, 0, width_, height_};
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc_, &all, brush);
-    DeleteObject(brush);
-  }
-  HDC dc() const { return dc_; }
-  COLORREF Pixel(int x, int y) const { return GetPixel(dc_, x, y); }
-  // How many pixels differ from `color`.
-  int CountNot(COLORREF color) const {
-    int count = 0;
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x) count += Pixel(x, y) != color;
-    return count;
-  }
-
- private:
-  int width_;
-  int height_;
-  HDC dc_ = nullptr;
-  HBITMAP surface_ = nullptr;
-  HGDIOBJ replaced_ = nullptr;
 };
 
 }  // namespace fixtures

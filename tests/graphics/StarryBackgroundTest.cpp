@@ -6,10 +6,11 @@
 
 #include "platform/headless/headless.h"
 #include "tests/graphics/Fixtures.h"
+#include "tests/support/Canvas.h"
 
 namespace {
 
-using fixtures::Canvas;
+using testsupport::Canvas;
 
 constexpr COLORREF black = RGB(0, 0, 0);
 

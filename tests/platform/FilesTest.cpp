@@ -11,6 +11,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/win32.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -18,26 +19,17 @@ namespace fs = std::filesystem;
 
 class FilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    headless::Reset();
-    char pattern[] = "/tmp/vantorel-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
+  void SetUp() override { headless::Reset(); }
   void TearDown() override {
     headless::Reset();  // closes what a failed test left open
-    fs::remove_all(directory_);
   }
 
-  std::string Path(const char* name) const { return (directory_ / name).string(); }
+  std::string Path(const char* name) const { return folder_ / name; }
 
   void Write(const char* name, const std::string& contents) const {
-    std::ofstream(Path(name), std::ios::binary) << contents;
+    testsupport::WriteFile(Path(name), contents);
   }
-  std::string Read(const char* name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const char* name) const { return testsupport::ReadFile(Path(name)); }
   void MakeReadOnly(const char* name) const { ASSERT_EQ(chmod(Path(name).c_str(), 0444), 0); }
 
   HANDLE Open(const char* name, DWORD access, DWORD creation, DWORD share = 0,
@@ -45,7 +37,7 @@ class FilesTest : public testing::Test {
     return CreateFileA(Path(name).c_str(), access, share, nullptr, creation, attributes, nullptr);
   }
 
-  fs::path directory_;
+  testsupport::ScratchFolder folder_;
 };
 
 TEST_F(FilesTest, CreateFile_DispositionsOnMissingAndExistingFiles) {
@@ -126,7 +118,7 @@ TEST_F(FilesTest, Handles_ClosedOrInvalidAreRefused) {
     EXPECT_FALSE(CloseHandle(bad));
   }
   EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CreateFileA(directory_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+  EXPECT_EQ(CreateFileA(folder_.path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
 }
 

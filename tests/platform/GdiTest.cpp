@@ -10,6 +10,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/win32.h"
+#include "tests/support/Rect.h"
 
 namespace {
 
@@ -594,8 +595,7 @@ TEST(RectTest, Helpers_MoveGrowAndShrinkBothSides) {
   ASSERT_TRUE(SetRect(&r, 10, 20, 30, 40));
   RECT copy;
   ASSERT_TRUE(CopyRect(&copy, &r));
-  EXPECT_EQ(copy.left, 10);
-  EXPECT_EQ(copy.bottom, 40);
+  EXPECT_EQ(copy, (RECT{10, 20, 30, 40}));
 
   struct Case {
     BOOL (*apply)(LPRECT, int, int);
@@ -610,10 +610,7 @@ TEST(RectTest, Helpers_MoveGrowAndShrinkBothSides) {
   for (const Case& c : cases) {
     RECT moved = r;
     EXPECT_TRUE(c.apply(&moved, c.dx, c.dy));
-    EXPECT_EQ(moved.left, c.expected.left);
-    EXPECT_EQ(moved.top, c.expected.top);
-    EXPECT_EQ(moved.right, c.expected.right);
-    EXPECT_EQ(moved.bottom, c.expected.bottom);
+    EXPECT_EQ(moved, c.expected);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/win32.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -91,11 +92,10 @@ TEST(HeadlessTest, SaveWindowPng_WritesTheClientPixelsAsRgbRows) {
   EXPECT_EQ(headless::WindowPixel(299, 79), RGB(1, 2, 3));
   EXPECT_EQ(headless::WindowPixel(300, 0), CLR_INVALID);
 
-  const std::string path = "/tmp/vantorel-headless-" + std::to_string(getpid()) + ".png";
-  ASSERT_TRUE(headless::SaveWindowPng(path));
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<BYTE> png((std::istreambuf_iterator<char>(in)), {});
-  std::remove(path.c_str());
+  const testsupport::ScratchFolder folder;
+  ASSERT_TRUE(headless::SaveWindowPng(folder / "window.png"));
+  const std::string file = testsupport::ReadFile(folder / "window.png");
+  const std::vector<BYTE> png(file.begin(), file.end());
 
   std::uint32_t width = 0, height = 0;
   const std::vector<BYTE> rows = StoredRows(png, &width, &height);
@@ -112,7 +112,8 @@ TEST(HeadlessTest, SaveWindowPng_WritesTheClientPixelsAsRgbRows) {
 TEST(HeadlessTest, Window_IsEmptyBeforeAndAfterItsLife) {
   headless::Reset();
   EXPECT_EQ(headless::WindowPixels(), nullptr);
-  EXPECT_FALSE(headless::SaveWindowPng("/tmp/never-written.png"));
+  const testsupport::ScratchFolder folder;
+  EXPECT_FALSE(headless::SaveWindowPng(folder / "never-written.png"));
   HWND window = OpenWindow(4, 4);
   UpdateWindow(window);
   ShowWindow(window, SW_SHOW);

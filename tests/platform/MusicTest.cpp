@@ -10,6 +10,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/win32.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -31,14 +32,10 @@ class MusicTest : public testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
-    char pattern[] = "/tmp/vantorel-music-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
     Write("Music.mid", Midi());
   }
-  void TearDown() override { fs::remove_all(directory_); }
 
-  std::string Path(const char* name) const { return (directory_ / name).string(); }
+  std::string Path(const char* name) const { return folder_ / name; }
   void Write(const char* name, const std::vector<BYTE>& bytes) const {
     std::ofstream(Path(name), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -64,7 +61,7 @@ class MusicTest : public testing::Test {
   static MCIERROR Pause(MCIDEVICEID id) { return mciSendCommandA(id, MCI_PAUSE, 0, 0); }
   static MCIERROR Close(MCIDEVICEID id) { return mciSendCommandA(id, MCI_CLOSE, 0, 0); }
 
-  fs::path directory_;
+  testsupport::ScratchFolder folder_;
 };
 
 TEST_F(MusicTest, Device_PlaysPausesResumesRewindsAndCloses) {
@@ -143,7 +140,7 @@ TEST_F(MusicTest, Open_FailsForAnythingButAReadableMidiFile) {
   };
   const Case cases[] = {
       {Path("missing.mid"), "sequencer", MCIERR_FILE_NOT_FOUND},
-      {directory_.string(), "sequencer", MCIERR_FILE_NOT_FOUND},
+      {folder_.path().string(), "sequencer", MCIERR_FILE_NOT_FOUND},
       {Path("empty.mid"), "sequencer", MCIERR_INVALID_FILE},
       {Path("truncated.mid"), "sequencer", MCIERR_INVALID_FILE},
       {Path("random.mid"), "sequencer", MCIERR_INVALID_FILE},

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
+#include "platform/font_internal.h"
 #include "platform/win32.h"
+#include "tests/support/Canvas.h"
 
 namespace {
 
-constexpr std::uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+constexpr COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
 
 int TextWidth(const char* text) {
   int width = 0;
@@ -21,62 +22,27 @@ int TextWidth(const char* text) {
   return width;
 }
 
-// A black 32-bit top-down picture in a memory DC, set up for white text on a
-// transparent background, as the scene painting does.
-class Canvas {
- public:
-  static constexpr int kWidth = 200, kHeight = 80;
+constexpr int canvasWidth = 200, canvasHeight = 80;
 
-  Canvas() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    pixels_ = static_cast<std::uint32_t*>(bits);
-    dc_ = CreateCompatibleDC(nullptr);
-    old_ = SelectObject(dc_, bitmap_);
-    SetBkMode(dc_, TRANSPARENT);
-    SetTextColor(dc_, RGB(255, 255, 255));
-  }
-  ~Canvas() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-    DeleteObject(bitmap_);
-  }
-
-  HDC dc() const { return dc_; }
-  std::uint32_t At(int x, int y) const { return pixels_[y * kWidth + x]; }
-  void Clear() { std::memset(pixels_, 0, sizeof(std::uint32_t) * kWidth * kHeight); }
-  int Draw(const char* text, RECT rect, UINT format, int length = -1) {
-    return DrawTextA(dc_, text, length, &rect, format);
-  }
-
- private:
-  HBITMAP bitmap_;
-  std::uint32_t* pixels_;
-  HDC dc_;
-  HGDIOBJ old_;
+// A black picture of the size the cases are drawn in.
+struct TextCanvas : testsupport::Canvas {
+  TextCanvas() : Canvas(canvasWidth, canvasHeight, black) {}
 };
 
 // Where the text's ink lies when it is drawn with its cell's corner at (0, 0).
 struct Ink {
-  std::vector<bool> set = std::vector<bool>(Canvas::kWidth * Canvas::kHeight);
+  std::vector<bool> set = std::vector<bool>(canvasWidth * canvasHeight);
   bool At(long long x, long long y) const {
-    return x >= 0 && y >= 0 && x < Canvas::kWidth && y < Canvas::kHeight && set[y * Canvas::kWidth + x];
+    return x >= 0 && y >= 0 && x < canvasWidth && y < canvasHeight && set[y * canvasWidth + x];
   }
 };
 
 Ink InkOf(const char* text) {
-  Canvas canvas;
-  canvas.Draw(text, {0, 0, Canvas::kWidth, Canvas::kHeight}, DT_SINGLELINE);
+  TextCanvas canvas;
+  canvas.Text(text, {0, 0, canvasWidth, canvasHeight}, DT_SINGLELINE);
   Ink ink;
-  for (int y = 0; y < Canvas::kHeight; ++y)
-    for (int x = 0; x < Canvas::kWidth; ++x) ink.set[y * Canvas::kWidth + x] = canvas.At(x, y) != kBlack;
+  for (int y = 0; y < canvasHeight; ++y)
+    for (int x = 0; x < canvasWidth; ++x) ink.set[y * canvasWidth + x] = canvas.Pixel(x, y) != black;
   return ink;
 }
 
@@ -86,12 +52,12 @@ TEST(DrawTextTest, Reference_InkStaysInsideTheTextCell) {
   const char* text = "Score 42";
   const Ink ink = InkOf(text);
   int count = 0;
-  for (int y = 0; y < Canvas::kHeight; ++y)
-    for (int x = 0; x < Canvas::kWidth; ++x)
+  for (int y = 0; y < canvasHeight; ++y)
+    for (int x = 0; x < canvasWidth; ++x)
       if (ink.At(x, y)) {
         ++count;
         EXPECT_LT(x, TextWidth(text));
-        EXPECT_LT(y, font::kLineHeight);
+        EXPECT_LT(y, font::lineHeight);
       }
   EXPECT_GT(count, 40);
 }
@@ -157,20 +123,20 @@ std::vector<PlacementCase> PlacementCases() {
 }
 
 TEST(DrawTextTest, Placement_AlignsTheTextAndCutsItAtTheRectangle) {
-  Canvas canvas;
+  TextCanvas canvas;
   for (const PlacementCase& c : PlacementCases()) {
     SCOPED_TRACE(c.name);
-    canvas.Clear();
+    canvas.Fill(black);
     const Ink ink = InkOf(c.text);
-    EXPECT_EQ(canvas.Draw(c.text, c.rect, c.format), c.result);
+    EXPECT_EQ(canvas.Text(c.text, c.rect, c.format), c.result);
     const bool clipped = !(c.format & DT_NOCLIP);
     int drawn = 0;
-    for (int y = 0; y < Canvas::kHeight; ++y) {
-      for (int x = 0; x < Canvas::kWidth; ++x) {
+    for (int y = 0; y < canvasHeight; ++y) {
+      for (int x = 0; x < canvasWidth; ++x) {
         const bool inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
         const bool expected = (inside || !clipped) && ink.At(x - c.originX, y - c.originY);
         drawn += expected;
-        ASSERT_EQ(canvas.At(x, y), expected ? kWhite : kBlack) << "at " << x << "," << y;
+        ASSERT_EQ(canvas.Pixel(x, y), expected ? white : black) << "at " << x << "," << y;
       }
     }
     EXPECT_GT(drawn, 0);
@@ -178,57 +144,57 @@ TEST(DrawTextTest, Placement_AlignsTheTextAndCutsItAtTheRectangle) {
 }
 
 TEST(DrawTextTest, Opaque_PaintsTheCellWhiteUnderTheTextColour) {
-  Canvas canvas;
+  TextCanvas canvas;
   EXPECT_EQ(SetBkMode(canvas.dc(), OPAQUE), TRANSPARENT);
   EXPECT_EQ(SetTextColor(canvas.dc(), RGB(255, 0, 0)), RGB(255, 255, 255));
   const Ink ink = InkOf("Hi");
   const RECT rect{10, 10, 15, 100};  // cuts the cell at x = 15
-  canvas.Draw("Hi", rect, DT_SINGLELINE);
+  canvas.Text("Hi", rect, DT_SINGLELINE);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x) {
-      const bool inCell = x >= 10 && x < 15 && y >= 10 && y < 10 + font::kLineHeight;
-      const std::uint32_t expected = !inCell ? kBlack : ink.At(x - 10, y - 10) ? 0xFF0000 : kWhite;
-      ASSERT_EQ(canvas.At(x, y), expected) << "at " << x << "," << y;
+      const bool inCell = x >= 10 && x < 15 && y >= 10 && y < 10 + font::lineHeight;
+      const COLORREF expected = !inCell ? black : ink.At(x - 10, y - 10) ? RGB(255, 0, 0) : white;
+      ASSERT_EQ(canvas.Pixel(x, y), expected) << "at " << x << "," << y;
     }
   // Lines far below the picture stay there, even unclipped.
-  canvas.Clear();
-  canvas.Draw("a\nb\nc", {0, INT_MAX - 20, 100, INT_MAX}, DT_NOCLIP);
-  for (int y = 0; y < Canvas::kHeight; ++y)
-    for (int x = 0; x < Canvas::kWidth; ++x) ASSERT_EQ(canvas.At(x, y), kBlack) << "at " << x << "," << y;
+  canvas.Fill(black);
+  canvas.Text("a\nb\nc", {0, INT_MAX - 20, 100, INT_MAX}, DT_NOCLIP);
+  for (int y = 0; y < canvasHeight; ++y)
+    for (int x = 0; x < canvasWidth; ++x) ASSERT_EQ(canvas.Pixel(x, y), black) << "at " << x << "," << y;
 
   EXPECT_EQ(SetBkMode(canvas.dc(), 7), 0);  // not a mode
   EXPECT_EQ(SetBkMode(canvas.dc(), TRANSPARENT), OPAQUE);
 }
 
 TEST(DrawTextTest, Length_CountsCharactersOrStopsAtTheZero) {
-  Canvas reference, canvas;
-  reference.Draw("123", {0, 0, 200, 80}, DT_SINGLELINE);
-  EXPECT_EQ(canvas.Draw("123456", {0, 0, 200, 80}, DT_SINGLELINE, 3), 16);
+  TextCanvas reference, canvas;
+  reference.Text("123", {0, 0, 200, 80}, DT_SINGLELINE);
+  EXPECT_EQ(canvas.Text("123456", {0, 0, 200, 80}, DT_SINGLELINE, 3), 16);
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 100; ++x) ASSERT_EQ(canvas.At(x, y), reference.At(x, y)) << x << "," << y;
+    for (int x = 0; x < 100; ++x) ASSERT_EQ(canvas.Pixel(x, y), reference.Pixel(x, y)) << x << "," << y;
 
   RECT rect{0, 0, 10, 10};
-  EXPECT_EQ(canvas.Draw("", rect, DT_SINGLELINE), 0);
-  EXPECT_EQ(canvas.Draw("abc", rect, DT_SINGLELINE, 0), 0);
+  EXPECT_EQ(canvas.Text("", rect, DT_SINGLELINE), 0);
+  EXPECT_EQ(canvas.Text("abc", rect, DT_SINGLELINE, 0), 0);
   EXPECT_EQ(DrawTextA(canvas.dc(), nullptr, -1, &rect, 0), 0);
   EXPECT_EQ(DrawTextA(canvas.dc(), "abc", -1, nullptr, 0), 0);
   EXPECT_EQ(DrawTextA(nullptr, "abc", -1, &rect, 0), 0);
 }
 
 TEST(DrawTextTest, WithoutSingleLine_EachLineBreakStartsANewLine) {
-  Canvas canvas;
+  TextCanvas canvas;
   const Ink first = InkOf("12"), second = InkOf("345");
   const int w = TextWidth("345");
-  EXPECT_EQ(canvas.Draw("12\r\n345", {20, 5, 120, 75}, DT_RIGHT), 2 * font::kLineHeight);
-  for (int y = 0; y < Canvas::kHeight; ++y)
-    for (int x = 0; x < Canvas::kWidth; ++x) {
+  EXPECT_EQ(canvas.Text("12\r\n345", {20, 5, 120, 75}, DT_RIGHT), 2 * font::lineHeight);
+  for (int y = 0; y < canvasHeight; ++y)
+    for (int x = 0; x < canvasWidth; ++x) {
       const bool expected = first.At(x - (120 - TextWidth("12")), y - 5) || second.At(x - (120 - w), y - 21);
-      ASSERT_EQ(canvas.At(x, y), expected ? kWhite : kBlack) << "at " << x << "," << y;
+      ASSERT_EQ(canvas.Pixel(x, y), expected ? white : black) << "at " << x << "," << y;
     }
 }
 
 TEST(FontTest, PrintableGlyphs_AreDistinctAndStayInTheirCells) {
-  for (int a = font::kFirstChar; a < font::kFirstChar + font::kGlyphCount; ++a) {
+  for (int a = font::firstChar; a < font::firstChar + font::glyphCount; ++a) {
     const font::Glyph& glyph = font::GlyphFor(static_cast<char>(a));
     int ink = 0;
     for (std::uint16_t row : glyph.rows) {
@@ -236,15 +202,15 @@ TEST(FontTest, PrintableGlyphs_AreDistinctAndStayInTheirCells) {
       ink += row != 0;
     }
     EXPECT_EQ(ink == 0, a == ' ') << "'" << static_cast<char>(a) << "'";
-    for (int b = font::kFirstChar; b < a; ++b) {
+    for (int b = font::firstChar; b < a; ++b) {
       const font::Glyph& other = font::GlyphFor(static_cast<char>(b));
       EXPECT_FALSE(glyph.advance == other.advance &&
                    std::memcmp(glyph.rows, other.rows, sizeof glyph.rows) == 0)
           << "'" << static_cast<char>(a) << "' looks like '" << static_cast<char>(b) << "'";
     }
   }
-  EXPECT_EQ(&font::GlyphFor('\t'), &font::kMissingGlyph);
-  EXPECT_EQ(&font::GlyphFor(static_cast<char>(0xE9)), &font::kMissingGlyph);
+  EXPECT_EQ(&font::GlyphFor('\t'), &font::missingGlyph);
+  EXPECT_EQ(&font::GlyphFor(static_cast<char>(0xE9)), &font::missingGlyph);
 }
 
 // ---- wsprintfA ---------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/win32.h"
+#include "tests/support/Rect.h"
 
 namespace {
 
@@ -202,10 +203,7 @@ TEST_F(WindowTest, BeginPaint_ReportsTheUpdateRectangleAndValidates) {
   InvalidateRect(window, &second, FALSE);
   PAINTSTRUCT paint{};
   ASSERT_NE(BeginPaint(window, &paint), nullptr);
-  EXPECT_EQ(paint.rcPaint.left, 10);
-  EXPECT_EQ(paint.rcPaint.top, 5);
-  EXPECT_EQ(paint.rcPaint.right, 120);
-  EXPECT_EQ(paint.rcPaint.bottom, 40);
+  EXPECT_EQ(paint.rcPaint, (RECT{10, 5, 120, 40}));
   EXPECT_TRUE(EndPaint(window, &paint));
   MSG msg{};
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));

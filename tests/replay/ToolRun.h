@@ -3,26 +3,19 @@
 #pragma once
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchFolder.h"
+
 namespace replaytest {
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -36,26 +29,10 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A folder of its own, removed afterwards; holds the music the game looks for.
-class Scratch {
+// A scratch folder holding the music the game looks for.
+class Scratch : public testsupport::ScratchFolder {
  public:
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-replay-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    std::filesystem::copy_file(VANTOREL_MUSIC_FILE, path_ / "Music.mid");
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
+  Scratch() { std::filesystem::copy_file(VANTOREL_MUSIC_FILE, path() / "Music.mid"); }
 };
 
 struct ToolResult {

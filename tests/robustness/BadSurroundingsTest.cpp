@@ -22,60 +22,17 @@
 #include "platform/resource_module.h"
 #include "platform/win32.h"
 #include "sprites/Sprite.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Table = std::array<int, highScoreCount>;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testsupport::ReadFile;
+using testsupport::ScratchFolder;
+using testsupport::WriteFile;
 
 std::string RealMusic() { return ReadFile(VANTOREL_MUSIC_FILE); }
-
-// An empty working folder of the test's own, current while it lives.
-class ScratchFolder {
- public:
-  ScratchFolder() : previous_(fs::current_path()) {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("scratch-") + test->test_suite_name() + "-" + test->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    path_ = previous_ / name;
-    Remove();
-    fs::create_directories(path_);
-    fs::current_path(path_);
-  }
-  ~ScratchFolder() {
-    fs::current_path(previous_);
-    Remove();
-  }
-  // Names in the folder, so a test can see nothing was left behind.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  void Remove() {
-    std::error_code ignored;
-    if (!fs::exists(path_, ignored)) return;
-    // A read-only file would stop nothing for the owner, but be tidy anyway.
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-
-  fs::path previous_;
-  fs::path path_;
-};
 
 // What one run of the program showed.
 struct RunReport {
@@ -177,7 +134,7 @@ struct MusicCase {
 class BadMusic : public testing::TestWithParam<MusicCase> {};
 
 TEST_P(BadMusic, OpenFails_NothingIsSeekedOrPlayed_TheRoundPlaysSilently) {
-  ScratchFolder folder;
+  ScratchFolder folder(ScratchFolder::AsCurrentFolder);
   GetParam().prepare();
 
   const RunReport run = PlayOneRound();
@@ -235,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The same drive with the real file: the music is opened, rewound and played,
 // so the cases above fail for the file and not for the drive.
 TEST(GoodMusic, OpenSeekAndPlaySucceed_AndTheMusicIsClosedAtShutDown) {
-  ScratchFolder folder;
+  ScratchFolder folder(ScratchFolder::AsCurrentFolder);
   WriteFile("Music.mid", RealMusic());
 
   const RunReport run = PlayOneRound();
@@ -273,7 +230,7 @@ class OddScoreFile : public testing::TestWithParam<ScoreFileCase> {};
 
 TEST_P(OddScoreFile, LoadsByTheRecordRule_AndTheSaveWrites25Bytes) {
   const ScoreFileCase& c = GetParam();
-  ScratchFolder folder;
+  ScratchFolder folder(ScratchFolder::AsCurrentFolder);
   if (c.present) WriteFile("HiScores.dat", c.contents);
 
   const RunReport run = PlayOneRound(RankAScore);
@@ -332,7 +289,7 @@ FileIdentity Identify(const char* path) {
 // A read-only file is refused for every user, root included: the table loads,
 // the save fails, and the very same file stays.
 TEST(ScoreFileRefused, ReadOnlyFile_LoadsAndIsLeftExactlyAsItWas) {
-  ScratchFolder folder;
+  ScratchFolder folder(ScratchFolder::AsCurrentFolder);
   WriteFile("HiScores.dat", validTable);
   ASSERT_EQ(chmod("HiScores.dat", 0444), 0);
   const FileIdentity before = Identify("HiScores.dat");
@@ -354,7 +311,7 @@ TEST(ScoreFileRefused, ReadOnlyFile_LoadsAndIsLeftExactlyAsItWas) {
 // runs the CI, so a directory of that name stands in for it: nobody can open
 // it as a file, and nobody can replace it with one.
 TEST(ScoreFileRefused, DirectoryInItsPlace_TableStartsAtZeroAndTheDirectoryStays) {
-  ScratchFolder folder;
+  ScratchFolder folder(ScratchFolder::AsCurrentFolder);
   fs::create_directory("HiScores.dat");
   WriteFile("HiScores.dat/keep", "mine");
 
@@ -372,7 +329,7 @@ TEST(ScoreFileRefused, DirectoryInItsPlace_TableStartsAtZeroAndTheDirectoryStays
 // 25-byte table or the untouched original.
 TEST(ScoreFileRefused, UnreadableFile_TableStartsAtZero) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads a mode-000 file; the directory case covers root";
-  ScratchFolder folder;
+  ScratchFolder folder(ScratchFolder::AsCurrentFolder);
   WriteFile("HiScores.dat", validTable);
   ASSERT_EQ(chmod("HiScores.dat", 0), 0);
 

@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
+
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 // The two tables SaveLoop alternates, as their files.
 const std::string firstTable = "0050000400003000020000010";
 const std::string secondTable = "999991234500000-0005-9999";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Runs SaveLoop in `directory`; returns its pid and the read end of its stdout.
 pid_t StartSaveLoop(const fs::path& directory, int* output) {
@@ -59,10 +54,9 @@ bool WaitUntilReady(int output) {
 }
 
 TEST(CrashSafety, KilledWhileSaving_LeavesOneWholeTableOldOrNew) {
-  const fs::path directory = fs::current_path() / "crash-safety";
-  fs::remove_all(directory);
-  fs::create_directories(directory);
-  std::ofstream(directory / "HiScores.dat", std::ios::binary) << firstTable;
+  const testsupport::ScratchFolder scratch;
+  const fs::path& directory = scratch.path();
+  testsupport::WriteFile(directory / "HiScores.dat", firstTable);
 
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
@@ -86,7 +80,7 @@ TEST(CrashSafety, KilledWhileSaving_LeavesOneWholeTableOldOrNew) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "SaveLoop ended by itself (a save failed), status " << status;
 
-    const std::string stored = ReadFile(directory / "HiScores.dat");
+    const std::string stored = testsupport::ReadFile(directory / "HiScores.dat");
     if (stored == firstTable) {
       ++firstSeen;
     } else if (stored == secondTable) {
@@ -98,7 +92,6 @@ TEST(CrashSafety, KilledWhileSaving_LeavesOneWholeTableOldOrNew) {
   // Both tables were stored at some point, so the kills did land among the saves.
   EXPECT_GT(firstSeen, 0);
   EXPECT_GT(secondSeen, 0);
-  fs::remove_all(directory);
 }
 
 }  // namespace

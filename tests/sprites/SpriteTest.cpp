@@ -7,12 +7,13 @@
 #include "graphics/Bitmap.h"
 #include "platform/headless/headless.h"
 #include "tests/graphics/Fixtures.h"
+#include "tests/support/Canvas.h"
 
 namespace {
 
-using fixtures::Canvas;
 using fixtures::Dib;
 using fixtures::ResourceFixture;
+using testsupport::Canvas;
 
 constexpr RECT screen{0, 0, 1000, 700};
 

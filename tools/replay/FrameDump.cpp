@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/GameEngine.h"
+#include "game/AlienKinds.h"
 #include "game/GameState.h"
 #include "platform/headless/headless.h"
 #include "sprites/Sprite.h"
@@ -121,9 +122,7 @@ WORD BitmapResourceId(const Bitmap* bitmap) {
   return 0;
 }
 
-bool IsAlienBitmap(const Bitmap* bitmap) {
-  return bitmap != nullptr && (bitmap == blobBitmap || bitmap == walkerBitmap || bitmap == rocketBitmap);
-}
+bool IsAlienBitmap(const Bitmap* bitmap) { return bitmap != nullptr && AlienKindOf(bitmap) != nullptr; }
 
 std::string FormatFrame(int frame, DWORD tick) {
   std::string line;

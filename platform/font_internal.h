@@ -6,25 +6,25 @@
 
 namespace font {
 
-constexpr int kLineHeight = 16;
-constexpr int kFirstChar = 0x20;
-constexpr int kGlyphCount = 0x7F - kFirstChar;
+constexpr int lineHeight = 16;
+constexpr int firstChar = 0x20;
+constexpr int glyphCount = 0x7F - firstChar;
 
-// One character cell: `advance` columns wide, kLineHeight rows; bit c of a
+// One character cell: `advance` columns wide, lineHeight rows; bit c of a
 // row is the pixel in column c. Ink never reaches outside the cell.
 struct Glyph {
   std::uint8_t advance;
-  std::uint16_t rows[kLineHeight];
+  std::uint16_t rows[lineHeight];
 };
 
-extern const Glyph kGlyphs[kGlyphCount];
+extern const Glyph glyphs[glyphCount];
 // Shown for every character outside printable ASCII.
-extern const Glyph kMissingGlyph;
+extern const Glyph missingGlyph;
 
 inline const Glyph& GlyphFor(char c) {
   const int code = static_cast<unsigned char>(c);
-  if (code < kFirstChar || code >= kFirstChar + kGlyphCount) return kMissingGlyph;
-  return kGlyphs[code - kFirstChar];
+  if (code < firstChar || code >= firstChar + glyphCount) return missingGlyph;
+  return glyphs[code - firstChar];
 }
 
 }  // namespace font

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/gdi_objects.h"
+#include "platform/gdi_objects_internal.h"
 
 namespace gdi {
 
