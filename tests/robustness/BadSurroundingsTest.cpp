@@ -368,8 +368,8 @@ TEST(ScoreFileRefused, DirectoryInItsPlace_TableStartsAtZeroAndTheDirectoryStays
 }
 
 // Where the tests do not run as root, mode 000 is a real obstacle too: the
-// table starts at zero and the save, whatever it does, leaves a readable
-// 25-byte table or the untouched original.
+// table starts at zero, and the save leaves the records it could not read
+// exactly as they were.
 TEST(ScoreFileRefused, UnreadableFile_TableStartsAtZero) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads a mode-000 file; the directory case covers root";
   ScratchFolder folder;
@@ -381,8 +381,7 @@ TEST(ScoreFileRefused, UnreadableFile_TableStartsAtZero) {
   ExpectRoundPlayed(run);
   EXPECT_EQ(run.loaded, (Table{0, 0, 0, 0, 0}));
   chmod("HiScores.dat", 0644);
-  const std::string stored = ReadFile("HiScores.dat");
-  EXPECT_TRUE(stored == validTable || stored == "8888800000000000000000000") << stored;
+  EXPECT_EQ(ReadFile("HiScores.dat"), validTable);
 }
 
 }  // namespace
