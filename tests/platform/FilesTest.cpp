@@ -245,10 +245,14 @@ TEST_F(FilesTest, Failures_SetTheLastError) {
   };
   const Case cases[] = {
       {"open a missing file",
-       [](const FilesTest& t) { return t.Open("missing", GENERIC_READ, OPEN_EXISTING) == INVALID_HANDLE_VALUE; },
+       [](const FilesTest& t) {
+         return t.Open("missing", GENERIC_READ, OPEN_EXISTING) == INVALID_HANDLE_VALUE;
+       },
        ERROR_FILE_NOT_FOUND},
       {"open a folder",
-       [](const FilesTest& t) { return t.Open("folder", GENERIC_READ, OPEN_EXISTING) == INVALID_HANDLE_VALUE; },
+       [](const FilesTest& t) {
+         return t.Open("folder", GENERIC_READ, OPEN_EXISTING) == INVALID_HANDLE_VALUE;
+       },
        ERROR_ACCESS_DENIED},
       {"write a read-only file",
        [](const FilesTest& t) { return t.Open("f", GENERIC_WRITE, OPEN_EXISTING) == INVALID_HANDLE_VALUE; },
