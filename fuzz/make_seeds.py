@@ -62,6 +62,8 @@ def midi_seeds():
     yield "two-tracks-and-other-chunk", (midi_file(1, 2, [END_OF_TRACK, NOTE + END_OF_TRACK])
                                          + b"XFIH" + struct.pack(">I", 2) + b"ok")
     yield "cut-track", midi_file(0, 1, [NOTE + END_OF_TRACK])[:-3]
+    # Sound chunks, but more notes at one moment than any music has.
+    yield "dense-chord", midi_file(0, 1, [b"\x00\x90" + b"\x3c\x40\x00" * 1100 + b"\x3c\x40" + END_OF_TRACK])
 
 
 HIGH_SCORES = {

@@ -75,22 +75,67 @@ void SyncPathAndDirectory(const char* path) {
   }
 }
 
+// The Windows error closest to a failed POSIX call's errno.
+DWORD FromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ELOOP:
+    case ENXIO:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case EWOULDBLOCK:
+      return ERROR_SHARING_VIOLATION;
+    case EROFS:
+      return ERROR_WRITE_PROTECT;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case EFBIG:
+      return ERROR_FILE_TOO_LARGE;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_WRITE_FAULT;
+  }
+}
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+HANDLE FailHandle(DWORD error) {
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 static HANDLE OpenUntraced(LPCSTR fileName, DWORD access, DWORD shareMode, DWORD creation, DWORD flags) {
-  if (!fileName || !*fileName) return INVALID_HANDLE_VALUE;
+  if (!fileName || !*fileName) return FailHandle(ERROR_INVALID_NAME);
   const bool wantRead = (access & GENERIC_READ) != 0;
   const bool wantWrite = (access & GENERIC_WRITE) != 0;
 
+  // A new file must be a new name: a link of any kind in its place, even one
+  // that leads nowhere, is something that exists.
   struct stat info {};
-  const bool exists = ::stat(fileName, &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) return INVALID_HANDLE_VALUE;
+  const bool exists = creation == CREATE_NEW ? ::lstat(fileName, &info) == 0 : ::stat(fileName, &info) == 0;
+  if (exists && creation == CREATE_NEW) return FailHandle(ERROR_FILE_EXISTS);
+  // Windows opens no folder as a file; devices and pipes are not files here.
+  if (exists && !S_ISREG(info.st_mode)) return FailHandle(ERROR_ACCESS_DENIED);
 
   bool create = false;
   bool truncate = false;
   switch (creation) {
     case CREATE_NEW:
-      if (exists) return INVALID_HANDLE_VALUE;
       create = true;
       break;
     case CREATE_ALWAYS:
@@ -98,36 +143,43 @@ static HANDLE OpenUntraced(LPCSTR fileName, DWORD access, DWORD shareMode, DWORD
       truncate = exists;
       break;
     case OPEN_EXISTING:
-      if (!exists) return INVALID_HANDLE_VALUE;
+      if (!exists) return FailHandle(FromErrno(errno));
       break;
     case OPEN_ALWAYS:
       create = !exists;
       break;
     case TRUNCATE_EXISTING:
-      if (!exists || !wantWrite) return INVALID_HANDLE_VALUE;
+      if (!exists) return FailHandle(FromErrno(errno));
+      if (!wantWrite) return FailHandle(ERROR_INVALID_PARAMETER);
       truncate = true;
       break;
     default:
-      return INVALID_HANDLE_VALUE;
+      return FailHandle(ERROR_INVALID_PARAMETER);
   }
-  if (exists && IsReadOnly(info) && (wantWrite || truncate)) return INVALID_HANDLE_VALUE;
+  if (exists && IsReadOnly(info) && (wantWrite || truncate)) return FailHandle(ERROR_ACCESS_DENIED);
 
   // Truncation waits until the lock is held, so a refused open leaves the
-  // file of the handle that holds it untouched.
-  int openFlags = O_CLOEXEC;
+  // file of the handle that holds it untouched. O_NONBLOCK keeps a pipe put
+  // in the file's place after the check from stalling the open.
+  int openFlags = O_CLOEXEC | O_NONBLOCK;
   openFlags |= (wantWrite || truncate) ? (wantRead || truncate ? O_RDWR : O_WRONLY) : O_RDONLY;
-  if (create) openFlags |= O_CREAT | O_EXCL;
+  // Exclusive creation never follows a link planted in the new file's place.
+  if (create) openFlags |= O_CREAT | O_EXCL | O_NOFOLLOW;
   const mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
   auto file = std::make_shared<OpenFile>();
   file->fd = ::open(fileName, openFlags, mode);
-  if (file->fd < 0) return INVALID_HANDLE_VALUE;
+  if (file->fd < 0) return FailHandle(FromErrno(errno));
   struct stat opened {};
-  if (::fstat(file->fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return INVALID_HANDLE_VALUE;
-  if (::flock(file->fd, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return INVALID_HANDLE_VALUE;
-  if (truncate && ::ftruncate(file->fd, 0) != 0) return INVALID_HANDLE_VALUE;
+  if (::fstat(file->fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return FailHandle(ERROR_ACCESS_DENIED);
+  if (::fcntl(file->fd, F_SETFL, ::fcntl(file->fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    return FailHandle(FromErrno(errno));
+  if (::flock(file->fd, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+    return FailHandle(ERROR_SHARING_VIOLATION);
+  if (truncate && ::ftruncate(file->fd, 0) != 0) return FailHandle(FromErrno(errno));
   file->canRead = wantRead;
   file->canWrite = wantWrite;
+  SetLastError(create ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
   return layer::HandleFromId<HANDLE>(Files().Add(std::move(file)));
 }
 
@@ -144,14 +196,16 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECU
 
 BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
   std::shared_ptr<OpenFile> file = FindFile(handle);
-  if (!file || !file->canRead || overlapped || !read || (!buffer && toRead > 0)) return FALSE;
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!file->canRead) return Fail(ERROR_ACCESS_DENIED);
+  if (overlapped || !read || (!buffer && toRead > 0)) return Fail(ERROR_INVALID_PARAMETER);
   *read = 0;
   auto* bytes = static_cast<BYTE*>(buffer);
   DWORD done = 0;
   while (done < toRead) {
     ssize_t n = ::read(file->fd, bytes + done, toRead - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FALSE;
+    if (n < 0) return Fail(FromErrno(errno));
     if (n == 0) break;  // the end of the file is a successful short read
     done += static_cast<DWORD>(n);
   }
@@ -162,7 +216,9 @@ BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, L
 BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written,
                       LPOVERLAPPED overlapped) {
   std::shared_ptr<OpenFile> file = FindFile(handle);
-  if (!file || !file->canWrite || overlapped || !written || (!buffer && toWrite > 0)) return FALSE;
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!file->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (overlapped || !written || (!buffer && toWrite > 0)) return Fail(ERROR_INVALID_PARAMETER);
   *written = 0;
   const auto* bytes = static_cast<const BYTE*>(buffer);
   DWORD done = 0;
@@ -173,7 +229,8 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
       layer::Trace("WriteFile: wrote %lu of %lu bytes", static_cast<unsigned long>(done),
                    static_cast<unsigned long>(toWrite));
       *written = done;
-      return FALSE;
+      // A write that stores nothing without an error has run out of room.
+      return Fail(n < 0 ? FromErrno(errno) : ERROR_DISK_FULL);
     }
     done += static_cast<DWORD>(n);
   }
@@ -183,30 +240,33 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
 
 BOOL WINAPI FlushFileBuffers(HANDLE handle) {
   std::shared_ptr<OpenFile> file = FindFile(handle);
-  if (!file || !file->canWrite) return FALSE;
-  return ::fsync(file->fd) == 0 ? TRUE : FALSE;
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!file->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  return ::fsync(file->fd) == 0 ? TRUE : Fail(FromErrno(errno));
 }
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
-  if (!handle || handle == INVALID_HANDLE_VALUE) return FALSE;
-  return Files().Remove(layer::IdFromHandle(handle)) ? TRUE : FALSE;
+  if (!handle || handle == INVALID_HANDLE_VALUE) return Fail(ERROR_INVALID_HANDLE);
+  return Files().Remove(layer::IdFromHandle(handle)) ? TRUE : Fail(ERROR_INVALID_HANDLE);
 }
 
 static BOOL MoveUntraced(LPCSTR existing, LPCSTR replacement, DWORD flags) {
-  if (!existing || !replacement || !*existing || !*replacement) return FALSE;
+  if (!existing || !replacement || !*existing || !*replacement) return Fail(ERROR_INVALID_NAME);
   struct stat source {};
-  if (::stat(existing, &source) != 0 || !S_ISREG(source.st_mode)) return FALSE;
+  if (::stat(existing, &source) != 0) return Fail(FromErrno(errno));
+  if (!S_ISREG(source.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   struct stat target {};
   if (::stat(replacement, &target) == 0) {
-    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return FALSE;
-    if (!S_ISREG(target.st_mode) || IsReadOnly(target)) return FALSE;
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+    if (!S_ISREG(target.st_mode) || IsReadOnly(target)) return Fail(ERROR_ACCESS_DENIED);
     // Windows will not replace a file that someone has open.
-    if (InUse(replacement)) return FALSE;
+    if (InUse(replacement)) return Fail(ERROR_SHARING_VIOLATION);
   }
-  if (InUse(existing)) return FALSE;
+  if (InUse(existing)) return Fail(ERROR_SHARING_VIOLATION);
   // rename() swaps the directory entry in one step: a reader sees the old
-  // file or the new one, never a mixture or nothing.
-  if (std::rename(existing, replacement) != 0) return FALSE;
+  // file or the new one, never a mixture or nothing. A link in the
+  // replacement's place is replaced itself; what it led to is not touched.
+  if (std::rename(existing, replacement) != 0) return Fail(FromErrno(errno));
   if (flags & MOVEFILE_WRITE_THROUGH) SyncPathAndDirectory(replacement);
   return TRUE;
 }
@@ -219,11 +279,16 @@ BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR fileName) {
-  if (!fileName || !*fileName) return FALSE;
+  if (!fileName || !*fileName) return Fail(ERROR_INVALID_NAME);
   struct stat info {};
-  if (::stat(fileName, &info) != 0 || !S_ISREG(info.st_mode) || IsReadOnly(info)) return FALSE;
-  if (InUse(fileName)) return FALSE;
-  return ::unlink(fileName) == 0 ? TRUE : FALSE;
+  if (::lstat(fileName, &info) != 0) return Fail(FromErrno(errno));
+  // A symbolic link is deleted itself, whatever it leads to, as Windows
+  // deletes a link and never its target.
+  if (!S_ISLNK(info.st_mode)) {
+    if (!S_ISREG(info.st_mode) || IsReadOnly(info)) return Fail(ERROR_ACCESS_DENIED);
+    if (InUse(fileName)) return Fail(ERROR_SHARING_VIOLATION);
+  }
+  return ::unlink(fileName) == 0 ? TRUE : Fail(FromErrno(errno));
 }
 
 namespace layer {

@@ -11,6 +11,15 @@ DWORD WINAPI GetTickCount() {
   return tick;
 }
 
+namespace {
+// Each thread has its own, as on Windows.
+thread_local DWORD lastError = ERROR_SUCCESS;
+}  // namespace
+
+DWORD WINAPI GetLastError() { return lastError; }
+
+void WINAPI SetLastError(DWORD error) { lastError = error; }
+
 // Windows guards both against bad pointers; a null one is the only bad
 // pointer we can recognise.
 int WINAPI lstrlenA(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }

@@ -16,6 +16,9 @@ void ResetFiles();       // open files (closing them releases their locks)
 void ResetMultimedia();  // the MCI device
 void ResetRandom();      // state 1, no draws
 
+// The window the host shows, or null; for a host that must close it itself.
+HWND HostWindow();
+
 // Draws of crt::rand since the last crt::srand.
 std::uint64_t RandomDraws();
 

@@ -323,6 +323,11 @@ SHORT WINAPI GetAsyncKeyState(int virtualKey) {
 
 namespace layer {
 
+HWND HostWindow() {
+  std::shared_ptr<user::Window> window = user::HostWindow();
+  return window ? window->handle : nullptr;
+}
+
 void ResetWindows() {
   user::State& state = Current();
   state.classes.clear();

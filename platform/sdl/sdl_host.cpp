@@ -38,6 +38,7 @@ bool StartSubsystems(Uint32 flags) {
   SetHintsOnce();
   if (SDL_WasInit(flags) == flags) return true;
   if (SDL_InitSubSystem(flags) != 0) return false;
+  if (flags & SDL_INIT_VIDEO) WatchDisplay();
   static bool shutDownArranged = false;
   if (!shutDownArranged) {
     shutDownArranged = true;

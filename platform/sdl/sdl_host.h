@@ -10,6 +10,10 @@ namespace sdlhost {
 // first successful start arranges for everything to be shut down at exit.
 bool StartSubsystems(Uint32 flags);
 
+// Makes a lost display connection close the game as its close button does,
+// instead of leaving the process to Xlib's exit.
+void WatchDisplay();
+
 // Opens the audio device on first use; after a failure it never tries again.
 bool AudioReady();
 

@@ -8,7 +8,9 @@
 // synthesizer parses its soundfont), so while one copy plays the next one is
 // loaded on a worker thread, and a restart costs nothing.
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/host.h"
@@ -66,6 +68,39 @@ bool Rewind() {
   return true;
 }
 
+// fluidsynth writes every warning to stderr, one per note it has no voice
+// for, without end for some files. Its warnings, notes and debug output are
+// dropped; its first few errors still reach stderr. SDL2_mixer links it, so
+// its logging is reached without linking it here.
+constexpr int fluidPanic = 0;
+constexpr int fluidError = 1;
+constexpr int fluidLevels = 5;
+
+void PassFewErrors(int level, const char* message, void*) {
+  static int passed = 0;
+  if (level <= fluidError && passed < 3 && message) {
+    ++passed;
+    std::fprintf(stderr, "fluidsynth: %s\n", message);
+  }
+}
+
+void DropMessage(int, const char*, void*) {}
+
+void QuietenSynthesizer() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* fluidsynth = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_NOLOAD);
+  if (!fluidsynth) return;
+  using LogFunction = void (*)(int, const char*, void*);
+  if (auto setLog = reinterpret_cast<LogFunction (*)(int, LogFunction, void*)>(
+          dlsym(fluidsynth, "fluid_set_log_function"))) {
+    for (int level = fluidPanic; level < fluidLevels; ++level)
+      setLog(level, level <= fluidError ? PassFewErrors : DropMessage, nullptr);
+  }
+  dlclose(fluidsynth);
+}
+
 }  // namespace
 
 namespace sdlhost {
@@ -86,6 +121,7 @@ namespace host {
 bool MusicLoad(const char* path) {
   sdlhost::ReleaseMusic();
   if (!path || !sdlhost::AudioReady()) return false;
+  QuietenSynthesizer();
   current.music = Mix_LoadMUS(path);
   if (!current.music) return false;
   current.path = path;

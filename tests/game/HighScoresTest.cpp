@@ -128,22 +128,27 @@ TEST_F(HighScoresTest, Save_ThatFailsLeavesTheStoredTableWhole) {
     void (*prepare)();
   };
   const Case cases[] = {
-      {"the scratch file's name taken by a folder",
-       [] { std::filesystem::create_directory("HiScores.tmp"); }},
       {"a read-only table", [] { chmod("HiScores.dat", 0444); }},
+      {"a folder in the table's place",
+       [] {
+         std::filesystem::remove("HiScores.dat");
+         std::filesystem::create_directory("HiScores.dat");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all("HiScores.tmp");
-    if (std::filesystem::exists("HiScores.dat")) chmod("HiScores.dat", 0644);
+    std::filesystem::remove_all("HiScores.dat");
     WriteFile("HiScores.dat", stored);
     c.prepare();
     SetTable({1, 2, 3, 4, 5});
 
     EXPECT_FALSE(SaveHighScores());
 
-    EXPECT_EQ(ReadFile("HiScores.dat"), stored);
-    EXPECT_FALSE(std::filesystem::is_regular_file("HiScores.tmp"));
+    if (std::filesystem::is_regular_file("HiScores.dat")) {
+      EXPECT_EQ(ReadFile("HiScores.dat"), stored);
+    }
+    EXPECT_FALSE(std::filesystem::exists("HiScores.tmp"));
+    chmod("HiScores.dat", 0755);
   }
 }
 

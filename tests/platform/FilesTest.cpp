@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FilesTest : public testing::Test {
- protected:
+ public:
   void SetUp() override { headless::Reset(); }
   void TearDown() override {
     headless::Reset();  // closes what a failed test left open
@@ -190,6 +190,84 @@ TEST_F(FilesTest, DeleteFile_RemovesAClosedFileOnly) {
   CloseHandle(open);
   EXPECT_TRUE(DeleteFileA(Path("f").c_str()));
   EXPECT_FALSE(DeleteFileA(Path("f").c_str()));
+}
+
+// A link planted where a new file is to be made: creating the new file fails
+// without touching what the link leads to, and deleting the name removes the
+// link alone, as Windows does.
+TEST_F(FilesTest, Links_CreateNewNeverFollowsThemAndDeleteFileRemovesOnlyTheLink) {
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& target, const std::string& link);
+  };
+  const Case cases[] = {
+      {"symbolic link", [](const std::string& t, const std::string& l) { fs::create_symlink(t, l); }},
+      {"hard link", [](const std::string& t, const std::string& l) { fs::create_hard_link(t, l); }},
+      {"dangling symbolic link",
+       [](const std::string& t, const std::string& l) { fs::create_symlink(t + ".gone", l); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("victim", "precious");
+    c.plant(Path("victim"), Path("new"));
+
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(Open("new", GENERIC_WRITE, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_TRUE(DeleteFileA(Path("new").c_str()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path("new"))));
+    EXPECT_EQ(Read("victim"), "precious");
+
+    HANDLE made = Open("new", GENERIC_WRITE, CREATE_NEW);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    EXPECT_EQ(Read("victim"), "precious");
+    fs::remove(Path("new"));
+  }
+}
+
+TEST_F(FilesTest, Failures_SetTheLastError) {
+  fs::create_directory(Path("folder"));
+  Write("f", "x");
+  MakeReadOnly("f");
+  struct Case {
+    const char* what;
+    bool (*fails)(const FilesTest& test);
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"open a missing file",
+       [](const FilesTest& t) {
+         return t.Open("missing", GENERIC_READ, OPEN_EXISTING) == INVALID_HANDLE_VALUE;
+       },
+       ERROR_FILE_NOT_FOUND},
+      {"open a folder",
+       [](const FilesTest& t) {
+         return t.Open("folder", GENERIC_READ, OPEN_EXISTING) == INVALID_HANDLE_VALUE;
+       },
+       ERROR_ACCESS_DENIED},
+      {"write a read-only file",
+       [](const FilesTest& t) { return t.Open("f", GENERIC_WRITE, OPEN_EXISTING) == INVALID_HANDLE_VALUE; },
+       ERROR_ACCESS_DENIED},
+      {"create in a missing folder",
+       [](const FilesTest& t) {
+         return t.Open("missing/f", GENERIC_WRITE, CREATE_NEW) == INVALID_HANDLE_VALUE;
+       },
+       ERROR_FILE_NOT_FOUND},
+      {"delete a folder", [](const FilesTest& t) { return !DeleteFileA(t.Path("folder").c_str()); },
+       ERROR_ACCESS_DENIED},
+      {"replace a folder",
+       [](const FilesTest& t) {
+         return !MoveFileExA(t.Path("f").c_str(), t.Path("folder").c_str(), MOVEFILE_REPLACE_EXISTING);
+       },
+       ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_TRUE(c.fails(*this));
+    EXPECT_EQ(GetLastError(), c.error);
+  }
 }
 
 }  // namespace

@@ -28,6 +28,25 @@ std::vector<BYTE> Midi(unsigned format = 0, unsigned tracks = 1, unsigned trackC
   return file;
 }
 
+// One track of `moments` moments a tick apart, each with `notes` note-ons
+// in running status, then the end of the track.
+std::vector<BYTE> DenseMidi(unsigned notes, unsigned moments) {
+  std::vector<BYTE> events;
+  for (unsigned moment = 0; moment < moments; ++moment) {
+    for (unsigned note = 0; note < notes; ++note) {
+      events.push_back(note == 0 && moment > 0 ? 1 : 0);
+      if (note == 0 && moment == 0) events.push_back(0x90);
+      events.push_back(BYTE(36 + note % 60));
+      events.push_back(64);
+    }
+  }
+  for (BYTE end : {0x00, 0xFF, 0x2F, 0x00}) events.push_back(end);
+  std::vector<BYTE> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+  for (int shift = 24; shift >= 0; shift -= 8) file.push_back(BYTE(events.size() >> shift));
+  file.insert(file.end(), events.begin(), events.end());
+  return file;
+}
+
 class MusicTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -132,6 +151,10 @@ TEST_F(MusicTest, Open_FailsForAnythingButAReadableMidiFile) {
   hugeChunk[18] = 0x7F;  // the track claims more than 2 GB
   Write("hugechunk.mid", hugeChunk);
   Write("sound.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0, 0, 0});
+  // Sound chunks, but more events at one moment, or in all, than any music.
+  Write("chord.mid", DenseMidi(1001, 1));
+  Write("flood.mid", DenseMidi(1000, 501));
+  Write("busy.mid", DenseMidi(999, 499));
 
   struct Case {
     std::string path;
@@ -151,6 +174,8 @@ TEST_F(MusicTest, Open_FailsForAnythingButAReadableMidiFile) {
       {Path("shortheader.mid"), "sequencer", MCIERR_INVALID_FILE},
       {Path("hugechunk.mid"), "sequencer", MCIERR_INVALID_FILE},
       {Path("sound.wav"), "sequencer", MCIERR_INVALID_FILE},
+      {Path("chord.mid"), "sequencer", MCIERR_INVALID_FILE},
+      {Path("flood.mid"), "sequencer", MCIERR_INVALID_FILE},
       {Path("Music.mid"), "waveaudio", MCIERR_INVALID_DEVICE_NAME},
   };
   for (const Case& c : cases) {
@@ -160,6 +185,9 @@ TEST_F(MusicTest, Open_FailsForAnythingButAReadableMidiFile) {
   }
   MCIDEVICEID id = 0;
   EXPECT_EQ(Open(Path("Music.mid"), &id, "Sequencer"), 0u);  // names are case-blind
+  // As busy as the check allows.
+  mciSendCommandA(id, MCI_CLOSE, 0, 0);
+  EXPECT_EQ(Open(Path("busy.mid"), &id, "sequencer"), 0u);
 }
 
 TEST_F(MusicTest, Open_WithoutTheParametersItNeedsFails) {

@@ -2,7 +2,9 @@
 // working folder with a broken, odd or missing "Music.mid" or "HiScores.dat".
 // Whatever the folder holds, the game starts, a round plays, and the
 // player's stored table is never lost.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -325,8 +328,8 @@ TEST(ScoreFileRefused, DirectoryInItsPlace_TableStartsAtZeroAndTheDirectoryStays
 }
 
 // Where the tests do not run as root, mode 000 is a real obstacle too: the
-// table starts at zero and the save, whatever it does, leaves a readable
-// 25-byte table or the untouched original.
+// table starts at zero, and the save leaves the records it could not read
+// exactly as they were.
 TEST(ScoreFileRefused, UnreadableFile_TableStartsAtZero) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads a mode-000 file; the directory case covers root";
   ScratchFolder folder(ScratchFolder::AsCurrentFolder);
@@ -338,8 +341,163 @@ TEST(ScoreFileRefused, UnreadableFile_TableStartsAtZero) {
   ExpectRoundPlayed(run);
   EXPECT_EQ(run.loaded, (Table{0, 0, 0, 0, 0}));
   chmod("HiScores.dat", 0644);
-  const std::string stored = ReadFile("HiScores.dat");
-  EXPECT_TRUE(stored == validTable || stored == "8888800000000000000000000") << stored;
+  EXPECT_EQ(ReadFile("HiScores.dat"), validTable);
 }
+
+// ---- Hostile surroundings of the save ------------------------------------------------
+
+// What a run printed on stderr, and the lines of it.
+struct Watched {
+  RunReport run;
+  std::vector<std::string> lines;
+};
+
+Watched PlayWatchingStderr(const std::function<void()>& beforeClose) {
+  testing::internal::CaptureStderr();
+  Watched watched{PlayOneRound(beforeClose), {}};
+  std::istringstream text(testing::internal::GetCapturedStderr());
+  for (std::string line; std::getline(text, line);) watched.lines.push_back(line);
+  return watched;
+}
+
+const std::string rankedTable = "8888800500004000030000200";
+
+// Something planted or left where the save makes its temporary file. The
+// save still stores the new table through a file of its own, and nothing
+// outside the folder changes.
+struct ScratchCase {
+  const char* name;
+  void (*plant)(const fs::path& outside);
+};
+
+class HostileScratchFile : public testing::TestWithParam<ScratchCase> {};
+
+TEST_P(HostileScratchFile, TheTableIsSavedThroughAFileOfItsOwn_AndNothingOutsideChanges) {
+  ScratchFolder folder;
+  WriteFile("HiScores.dat", validTable);
+  const fs::path outside =
+      fs::current_path().parent_path() / (fs::current_path().filename().string() + ".victim");
+  WriteFile(outside, "precious");
+  GetParam().plant(outside);
+
+  const Watched watched = PlayWatchingStderr(RankAScore);
+
+  ExpectRoundPlayed(watched.run);
+  EXPECT_EQ(ReadFile(outside), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("HiScores.dat")))
+      << "HiScores.dat is not a file of its own";
+  EXPECT_EQ(ReadFile("HiScores.dat"), rankedTable);
+  EXPECT_TRUE(watched.lines.empty()) << watched.lines.front();
+  fs::remove(outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, HostileScratchFile,
+    testing::Values(
+        ScratchCase{"SymbolicLinkOut", [](const fs::path& out) { fs::create_symlink(out, "HiScores.tmp"); }},
+        ScratchCase{"HardLinkOut", [](const fs::path& out) { fs::create_hard_link(out, "HiScores.tmp"); }},
+        ScratchCase{"HardLinkToReadOnlyFile",
+                    [](const fs::path& out) {
+                      fs::create_hard_link(out, "HiScores.tmp");
+                      chmod(out.c_str(), 0444);
+                    }},
+        ScratchCase{"DanglingLink",
+                    [](const fs::path& out) { fs::create_symlink(out.string() + ".gone", "HiScores.tmp"); }},
+        ScratchCase{"StaleReadOnlyFile",
+                    [](const fs::path&) {
+                      WriteFile("HiScores.tmp", "00001");
+                      chmod("HiScores.tmp", 0444);
+                    }},
+        ScratchCase{"Folder", [](const fs::path&) { fs::create_directory("HiScores.tmp"); }}),
+    [](const testing::TestParamInfo<ScratchCase>& info) { return std::string(info.param.name); });
+
+// A table that exists but cannot be read at start is never replaced by one
+// built without it.
+
+// Another program holding the table, as the layer's own file locks see it.
+int HoldTable() {
+  const int fd = open("HiScores.dat", O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  return fd;
+}
+TEST(LockedTable, HeldWhileTheGameStarts_ThisRunsScoreIsRankedIntoTheStoredTable) {
+  ScratchFolder folder;
+  WriteFile("HiScores.dat", validTable);
+  const int holder = HoldTable();
+
+  const Watched watched = PlayWatchingStderr([&] {
+    RankAScore();
+    close(holder);  // the other program lets go before the game closes
+  });
+
+  ExpectRoundPlayed(watched.run);
+  EXPECT_EQ(watched.run.loaded, (Table{0, 0, 0, 0, 0}));
+  EXPECT_EQ(ReadFile("HiScores.dat"), rankedTable);
+  EXPECT_TRUE(watched.lines.empty()) << watched.lines.front();
+}
+
+TEST(LockedTable, HeldAllTheTime_IsLeftAsItWasAndTheGameSaysSo) {
+  ScratchFolder folder;
+  WriteFile("HiScores.dat", validTable);
+  const int holder = HoldTable();
+
+  const Watched watched = PlayWatchingStderr(RankAScore);
+  close(holder);
+
+  ExpectRoundPlayed(watched.run);
+  EXPECT_EQ(ReadFile("HiScores.dat"), validTable);
+  ASSERT_EQ(watched.lines.size(), 1u);
+  EXPECT_NE(watched.lines[0].find("HiScores.dat"), std::string::npos) << watched.lines[0];
+  EXPECT_NE(watched.lines[0].find("another program is using it"), std::string::npos) << watched.lines[0];
+}
+
+// A save that cannot be made says so in one line naming the file and why.
+struct FailedSaveCase {
+  const char* name;
+  void (*prepare)();
+  std::function<void()> beforeClose;
+  const char* reason;
+};
+
+class FailedSave : public testing::TestWithParam<FailedSaveCase> {};
+
+TEST_P(FailedSave, OneLineOnStderrNamesTheFileAndTheReason) {
+  const FailedSaveCase& c = GetParam();
+  ScratchFolder folder;
+  c.prepare();
+
+  const Watched watched = PlayWatchingStderr([&] {
+    RankAScore();
+    if (c.beforeClose) c.beforeClose();
+  });
+
+  ExpectRoundPlayed(watched.run);
+  ASSERT_EQ(watched.lines.size(), 1u);
+  EXPECT_NE(watched.lines[0].find("not saved in HiScores.dat"), std::string::npos) << watched.lines[0];
+  EXPECT_NE(watched.lines[0].find(c.reason), std::string::npos) << watched.lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, FailedSave,
+    testing::Values(FailedSaveCase{"ReadOnlyTable",
+                                   [] {
+                                     WriteFile("HiScores.dat", validTable);
+                                     chmod("HiScores.dat", 0444);
+                                   },
+                                   {},
+                                   "cannot replace it with HiScores.tmp: access is denied"},
+                    FailedSaveCase{"FolderNamedLikeTheTable",
+                                   [] { fs::create_directory("HiScores.dat"); },
+                                   {},
+                                   "could not be read, so it is left as it was: access is denied"},
+                    FailedSaveCase{"PipeNamedLikeTheTable",
+                                   [] { ASSERT_EQ(mkfifo("HiScores.dat", 0644), 0); },
+                                   {},
+                                   "could not be read, so it is left as it was: access is denied"},
+                    FailedSaveCase{"FolderDeletedWhilePlaying", [] {},
+                                   [] { fs::remove_all(fs::current_path()); },
+                                   "cannot create HiScores.tmp: the folder is gone"}),
+    [](const testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

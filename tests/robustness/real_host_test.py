@@ -29,6 +29,29 @@ def garbage_track_music():
             + b"MTrk" + struct.pack(">I", len(noise)) + noise)
 
 
+def notes_at_moments(per_moment, moments):
+    """One track of `moments` moments a tick apart, `per_moment` note events each."""
+    body = bytearray(b"\x00\x90")
+    for moment in range(moments):
+        for note in range(per_moment):
+            if moment or note:
+                body.append(1 if note == 0 else 0)
+            body += bytes([36 + note % 60, 0x40 if moment % 2 == 0 else 0])
+    body += b"\x00\xff\x2f\x00"
+    return (b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96)
+            + b"MTrk" + struct.pack(">I", len(body)) + bytes(body))
+
+
+MUSIC = {
+    "garbage-track": garbage_track_music,
+    "dense": lambda: notes_at_moments(1_000_000, 1),
+    "busy": lambda: notes_at_moments(990, 400),
+}
+# Closing waits on nothing slow: the music and the save take a moment at most.
+CLOSE_SECONDS = 5
+STDERR_LINES = 5
+
+
 def main():
     program, music, driver = sys.argv[1:4]
     kind = sys.argv[4] if len(sys.argv) > 4 else "real"
@@ -40,9 +63,9 @@ def main():
         return 1
 
     work = tempfile.mkdtemp(prefix="vantorel-host-")
-    if kind == "garbage-track":
+    if kind in MUSIC:
         with open(os.path.join(work, "Music.mid"), "wb") as f:
-            f.write(garbage_track_music())
+            f.write(MUSIC[kind]())
     else:
         shutil.copy(music, os.path.join(work, "Music.mid"))
     with open(os.path.join(work, "HiScores.dat"), "wb") as f:
@@ -73,9 +96,13 @@ def main():
         xs.poll("the game still running while firing", 2, lambda: game.process.poll() is None)
         game.key("keyup", "space")
 
-        code = game.stop()
+        code = game.stop(CLOSE_SECONDS)
         if code != 0:
             raise xs.Failure(f"exit code {code} after SIGTERM")
+        with open(os.path.join(work, "game.err"), "rb") as f:
+            lines = f.read().count(b"\n")
+        if lines > STDERR_LINES:
+            raise xs.Failure(f"{lines} lines on stderr")
         with open(os.path.join(work, "HiScores.dat"), "rb") as f:
             stored = f.read()
         if stored != TABLE:
