@@ -373,7 +373,7 @@ struct ScratchCase {
 class HostileScratchFile : public testing::TestWithParam<ScratchCase> {};
 
 TEST_P(HostileScratchFile, TheTableIsSavedThroughAFileOfItsOwn_AndNothingOutsideChanges) {
-  ScratchFolder folder;
+  ScratchFolder folder(ScratchFolder::AsCurrentFolder);
   WriteFile("HiScores.dat", validTable);
   const fs::path outside =
       fs::current_path().parent_path() / (fs::current_path().filename().string() + ".victim");
@@ -422,7 +422,7 @@ int HoldTable() {
   return fd;
 }
 TEST(LockedTable, HeldWhileTheGameStarts_ThisRunsScoreIsRankedIntoTheStoredTable) {
-  ScratchFolder folder;
+  ScratchFolder folder(ScratchFolder::AsCurrentFolder);
   WriteFile("HiScores.dat", validTable);
   const int holder = HoldTable();
 
@@ -438,7 +438,7 @@ TEST(LockedTable, HeldWhileTheGameStarts_ThisRunsScoreIsRankedIntoTheStoredTable
 }
 
 TEST(LockedTable, HeldAllTheTime_IsLeftAsItWasAndTheGameSaysSo) {
-  ScratchFolder folder;
+  ScratchFolder folder(ScratchFolder::AsCurrentFolder);
   WriteFile("HiScores.dat", validTable);
   const int holder = HoldTable();
 
@@ -464,7 +464,7 @@ class FailedSave : public testing::TestWithParam<FailedSaveCase> {};
 
 TEST_P(FailedSave, OneLineOnStderrNamesTheFileAndTheReason) {
   const FailedSaveCase& c = GetParam();
-  ScratchFolder folder;
+  ScratchFolder folder(ScratchFolder::AsCurrentFolder);
   c.prepare();
 
   const Watched watched = PlayWatchingStderr([&] {
