@@ -12,8 +12,13 @@ DWORD WINAPI GetTickCount() {
 }
 
 namespace {
-// Each thread has its own, as on Windows.
+// Each thread has its own, as on Windows. The browser build has one thread,
+// and its linker takes no thread-local storage without shared memory.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+DWORD lastError = ERROR_SUCCESS;
+#else
 thread_local DWORD lastError = ERROR_SUCCESS;
+#endif
 }  // namespace
 
 DWORD WINAPI GetLastError() { return lastError; }
