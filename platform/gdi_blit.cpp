@@ -328,15 +328,15 @@ bool Blit(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc, 
     return true;
   }
 
-  constexpr int kChunk = 256;
-  Pixel32 rgb[kChunk];
-  std::uint8_t skip[kChunk];
+  constexpr int chunkPixels = 256;
+  Pixel32 rgb[chunkPixels];
+  std::uint8_t skip[chunkPixels];
   RowStore store(destination);
   for (int row = 0; row < area.height; ++row) {
     const std::uint8_t* s = source.Row(area.sourceY + row) + sourceOffset;
     std::uint8_t* d = destination.Row(area.y + row) + destinationOffset;
-    for (int done = 0; done < area.width; done += kChunk) {
-      const int n = std::min(kChunk, area.width - done);
+    for (int done = 0; done < area.width; done += chunkPixels) {
+      const int n = std::min(chunkPixels, area.width - done);
       const std::uint8_t* chunk = s + static_cast<std::ptrdiff_t>(done) * BytesPerPixel(source);
       ConvertRow(source, chunk, rgb, n);
       if (keyed) MatchKey(source, chunk, key, skip, n);

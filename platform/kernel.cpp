@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/host.h"
-#include "platform/loop_pace.h"
+#include "platform/loop_pace_internal.h"
 #include "platform/win32.h"
 
 DWORD WINAPI GetTickCount() {

@@ -1,4 +1,4 @@
-#include "platform/loop_pace.h"
+#include "platform/loop_pace_internal.h"
 
 namespace pace {
 namespace {

@@ -3,7 +3,7 @@
 #include <deque>
 
 #include "platform/host.h"
-#include "platform/loop_pace.h"
+#include "platform/loop_pace_internal.h"
 #include "platform/user_internal.h"
 #include "platform/win32.h"
 

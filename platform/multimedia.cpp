@@ -6,7 +6,7 @@
 #include "platform/handles_internal.h"
 #include "platform/host.h"
 #include "platform/layer_internal.h"
-#include "platform/loop_pace.h"
+#include "platform/loop_pace_internal.h"
 #include "platform/midi_check.h"
 #include "platform/trace_internal.h"
 #include "platform/win32.h"

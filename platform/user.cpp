@@ -10,7 +10,7 @@
 #include "platform/host.h"
 #include "platform/icons_internal.h"
 #include "platform/layer_internal.h"
-#include "platform/loop_pace.h"
+#include "platform/loop_pace_internal.h"
 #include "platform/user_internal.h"
 #include "platform/win32.h"
 

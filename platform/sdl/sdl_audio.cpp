@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "platform/host.h"
-#include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_host_internal.h"
 
 namespace {
 
-constexpr int kEffectChannel = 0;
+constexpr int effectChannel = 0;
 
 enum class Device { Untried, Open, Failed };
 Device device = Device::Untried;
@@ -105,7 +105,7 @@ bool PlayWave(const BYTE* wave, std::size_t size, DWORD /*durationMs*/) {
   if (!sdlhost::AudioReady()) return false;
   // Any request cuts off the sound that plays, as PlaySound does, even one
   // that turns out not to be playable.
-  Mix_HaltChannel(kEffectChannel);
+  Mix_HaltChannel(effectChannel);
   if (!wave || size == 0 || size > 0x7FFFFFFF) return false;
   auto key = std::make_pair(wave, size);
   auto found = chunks.find(key);
@@ -115,9 +115,9 @@ bool PlayWave(const BYTE* wave, std::size_t size, DWORD /*durationMs*/) {
     found = chunks.emplace(key, chunk).first;
   }
   if (!found->second) return false;
-  return Mix_PlayChannel(kEffectChannel, found->second, 0) == kEffectChannel;
+  return Mix_PlayChannel(effectChannel, found->second, 0) == effectChannel;
 }
 
-bool WavePlaying() { return device == Device::Open && Mix_Playing(kEffectChannel) != 0; }
+bool WavePlaying() { return device == Device::Open && Mix_Playing(effectChannel) != 0; }
 
 }  // namespace host

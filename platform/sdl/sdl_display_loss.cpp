@@ -17,7 +17,7 @@
 #include <cstdio>
 
 #include "platform/layer_internal.h"
-#include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_host_internal.h"
 #include "platform/win32.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "platform/host.h"
-#include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_host_internal.h"
 
 namespace {
 

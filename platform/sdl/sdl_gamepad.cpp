@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_host_internal.h"
 #include "platform/win32.h"
 
 namespace {

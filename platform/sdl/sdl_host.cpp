@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_host_internal.h"
 
 #include <cstdlib>
 

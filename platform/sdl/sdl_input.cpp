@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "platform/host.h"
-#include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_host_internal.h"
 
 namespace {
 

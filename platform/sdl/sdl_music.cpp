@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_host_internal.h"
 
 namespace {
 

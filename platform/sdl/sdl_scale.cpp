@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_scale.h"
+#include "platform/sdl/sdl_scale_internal.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/sdl/sdl_host.h"
-#include "platform/sdl/sdl_scale.h"
+#include "platform/sdl/sdl_host_internal.h"
+#include "platform/sdl/sdl_scale_internal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // empty: never past the moment the loop could act differently.
 #include <gtest/gtest.h>
 
-#include "platform/loop_pace.h"
+#include "platform/loop_pace_internal.h"
 
 namespace {
 
