@@ -100,7 +100,7 @@ measure() {
              n, fps, mean, spread, longest, late
       # A frame starts only once the tick count is past the due time, so a
       # delay of 33 ms gives one frame every 34 ticks: 29.41 a second.
-      printf "         goal the loop's own cadence, 29.41 +- 0.5 a second: %s; no interval over 50 ms: %s\n",
+      printf "         goal one frame per 34 ms, 29.41 +- 0.5 a second: %s; no interval over 50 ms: %s\n",
              (fps >= 28.91 && fps <= 29.91) ? "met" : "MISSED", late == 0 ? "met" : "MISSED"
     }' "$log"
 }
