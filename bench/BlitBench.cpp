@@ -177,6 +177,18 @@ void OurBlit(benchmark::State& state, WORD id, bool keyed) {
   CountPixels(state, w, h);
 }
 
+// A draw wholly outside the frame: what every call pays before its first
+// pixel (two handle lookups and the clipping).
+void OurFixedCost(benchmark::State& state) {
+  OurFrame frame;
+  OurPicture picture(2004);
+  const int w = picture.width(), h = picture.height();
+  for (auto _ : state) {
+    TransparentBlt(frame.dc(), -w, Top(h), w, h, picture.dc(), 0, 0, w, h, kKey);
+    benchmark::ClobberMemory();
+  }
+}
+
 void SdlBlit(benchmark::State& state, WORD id, bool keyed) {
   SdlPicture picture(id);
   SDL_Surface* source = keyed ? picture.Keyed() : picture.Opaque();
@@ -297,6 +309,7 @@ void RegisterAll(std::vector<bench::Ratio>* ratios) {
           {"colour key " + label, "TransparentBlt/" + name, "SDL_BlitSurface_ColorKey/" + name, goal});
     ratios->push_back({"opaque     " + label, "BitBlt/" + name, "SDL_BlitSurface/" + name, 0});
   }
+  Add("TransparentBlt_Outside/ShipMissile", OurFixedCost);
   Add("BitBlt/Frame32", BitBltFrame);
   Add("memcpy/Frame32", MemcpyFrame);
   Add("FillRect/Frame32", FillRectFrame);

@@ -81,6 +81,16 @@ void Bitmap::Release() {
     DeleteObject(handle);
     handle = nullptr;
   }
+  keyPicture_ = nullptr;
+}
+
+COLORREF Bitmap::KeyFor(HDC memory, COLORREF keyColor) const {
+  if (keyPicture_ != handle || key_ != keyColor) {
+    pictureKey_ = KeyInPictureTerms(memory, keyColor);
+    key_ = keyColor;
+    keyPicture_ = handle;
+  }
+  return pictureKey_;
 }
 
 BOOL Bitmap::LoadFromResource(HDC dc, WORD resourceId, HINSTANCE instance) {
@@ -161,7 +171,7 @@ void Bitmap::PaintPart(HDC dc, int x, int y, int sourceX, int sourceY, int partW
   HGDIOBJ replaced = SelectObject(memory, handle);
   if (transparent) {
     TransparentBlt(dc, drawX, drawY, drawWidth, drawHeight, memory, static_cast<int>(left),
-                   static_cast<int>(top), drawWidth, drawHeight, KeyInPictureTerms(memory, keyColor));
+                   static_cast<int>(top), drawWidth, drawHeight, KeyFor(memory, keyColor));
   } else {
     BitBlt(dc, drawX, drawY, drawWidth, drawHeight, memory, static_cast<int>(left), static_cast<int>(top),
            SRCCOPY);

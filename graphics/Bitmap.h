@@ -18,4 +18,14 @@ class Bitmap {
   HBITMAP handle;
   int width;
   int height;
+
+ private:
+  COLORREF KeyFor(HDC memory, COLORREF keyColor) const;
+
+  // The last key drawn with and the colour it names in this picture: finding
+  // it scans the colour table, which never changes once the picture is made,
+  // and the game draws every sprite with the same key every frame.
+  mutable HBITMAP keyPicture_ = nullptr;
+  mutable COLORREF key_ = 0;
+  mutable COLORREF pictureKey_ = 0;
 };

@@ -208,23 +208,20 @@ DcObject* FindDc(HDC dc) {
   return nullptr;
 }
 
-bool TargetOf(HDC dc, PixelView* view) {
-  const DcObject* object = FindDc(dc);
-  if (!object) return false;
-  if (object->memory) {
-    BitmapObject* bitmap = FindBitmap(object->bitmap);
-    *view = bitmap ? bitmap->View() : PixelView{};
-    return true;
+namespace {
+
+PixelView SurfaceView(const Surface& surface) {
+  PixelView view;
+  if (surface.pixels && surface.width > 0 && surface.height > 0) {
+    view.top = reinterpret_cast<std::uint8_t*>(surface.pixels);
+    view.stride = static_cast<std::ptrdiff_t>(surface.width) * 4;
+    view.width = surface.width;
+    view.height = surface.height;
   }
-  *view = PixelView{};
-  if (object->surface.pixels && object->surface.width > 0 && object->surface.height > 0) {
-    view->top = reinterpret_cast<std::uint8_t*>(object->surface.pixels);
-    view->stride = static_cast<std::ptrdiff_t>(object->surface.width) * 4;
-    view->width = object->surface.width;
-    view->height = object->surface.height;
-  }
-  return true;
+  return view;
 }
+
+}  // namespace
 
 int NearestColorIndex(const RGBQUAD* colors, int count, COLORREF color) {
   const int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
@@ -296,6 +293,7 @@ HDC CreateSurfaceDc(const Surface& surface) {
   DcObject dc;
   dc.memory = false;
   dc.surface = surface;
+  dc.view = SurfaceView(surface);
   return static_cast<HDC>(Objects().AddDc(dc));
 }
 
@@ -308,6 +306,7 @@ HDC WINAPI CreateCompatibleDC(HDC dc) {
   if (dc && !gdi::FindDc(dc)) return nullptr;
   DcObject memory;
   memory.bitmap = gdi::Objects().StockBitmap();
+  memory.view = gdi::FindBitmap(memory.bitmap)->View();
   return static_cast<HDC>(gdi::Objects().AddDc(memory));
 }
 
@@ -389,6 +388,7 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
   if (bitmap->selectedInto) return nullptr;
   if (BitmapObject* old = gdi::FindBitmap(previous); old && !old->stock) old->selectedInto = nullptr;
   target->bitmap = static_cast<HBITMAP>(object);
+  target->view = bitmap->View();
   if (!bitmap->stock) bitmap->selectedInto = dc;
   return previous;
 }
@@ -439,19 +439,19 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 }
 
 COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
-  gdi::PixelView view;
-  if (!gdi::TargetOf(dc, &view) || x < 0 || y < 0 || x >= view.width || y >= view.height) return CLR_INVALID;
-  return gdi::ColorOfNative(view, gdi::ReadNative(view, view.Row(y), x));
+  const gdi::PixelView* view = gdi::ViewOf(dc);
+  if (!view || x < 0 || y < 0 || x >= view->width || y >= view->height) return CLR_INVALID;
+  return gdi::ColorOfNative(*view, gdi::ReadNative(*view, view->Row(y), x));
 }
 
 // Returns the colour the pixel actually got, which a 16- or 8-bit picture may
 // only approximate.
 COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {
-  gdi::PixelView view;
-  if (!gdi::TargetOf(dc, &view) || x < 0 || y < 0 || x >= view.width || y >= view.height) return CLR_INVALID;
-  const std::uint32_t native = gdi::NativeColor(view, color);
-  gdi::StoreNative(view, view.Row(y), x, native);
-  return gdi::ColorOfNative(view, native);
+  const gdi::PixelView* view = gdi::ViewOf(dc);
+  if (!view || x < 0 || y < 0 || x >= view->width || y >= view->height) return CLR_INVALID;
+  const std::uint32_t native = gdi::NativeColor(*view, color);
+  gdi::StoreNative(*view, view->Row(y), x, native);
+  return gdi::ColorOfNative(*view, native);
 }
 
 int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
@@ -464,11 +464,11 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   } else {
     return 0;
   }
-  gdi::PixelView view;
-  if (!gdi::TargetOf(dc, &view)) return 0;
+  const gdi::PixelView* view = gdi::ViewOf(dc);
+  if (!view) return 0;
   const gdi::Clip area =
-      gdi::Intersect(gdi::BoundsOf(view), {rect->left, rect->top, rect->right, rect->bottom});
-  gdi::FillNative(view, area, gdi::NativeColor(view, color));
+      gdi::Intersect(gdi::BoundsOf(*view), {rect->left, rect->top, rect->right, rect->bottom});
+  gdi::FillNative(*view, area, gdi::NativeColor(*view, color));
   return 1;
 }
 

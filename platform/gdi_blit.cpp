@@ -242,12 +242,16 @@ void BlitTo32(const PixelView& source, const PixelView& destination, const BlitA
   switch (source.bitsPerPixel) {
     case 8: {
       const std::uint32_t* palette = source.palette;
-      // The missiles and bombs: rows too short for the wide form are settled
-      // once per blit, not tested again on every row.
-      if (keyed && n < 16)
+      // The missiles and bombs: rows too short for the wide forms are settled
+      // once per blit and drawn inline, without a call or a test per row.
+      if (n < 16 && keyed)
         ForEachRow(source, destination, area, [=](Bytes s, Pixel32* d) {
           for (int i = 0; i < n; ++i)
             if (s[i] != key) d[i] = palette[s[i]];
+        });
+      else if (n < 16)
+        ForEachRow(source, destination, area, [=](Bytes s, Pixel32* d) {
+          for (int i = 0; i < n; ++i) d[i] = palette[s[i]];
         });
       else if (keyed)
         ForEachRow(source, destination, area, [=](Bytes s, Pixel32* d) { Keyed8(s, palette, key, d, n); });
@@ -300,16 +304,21 @@ PixelView Snapshot(const PixelView& source, const BlitArea& area, std::vector<st
 
 bool Blit(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc, int sourceX, int sourceY,
           bool keyed, COLORREF keyColor) {
-  PixelView destination, source;
-  if (!TargetOf(destinationDc, &destination) || !TargetOf(sourceDc, &source)) return false;
+  const PixelView* destinationView = ViewOf(destinationDc);
+  const PixelView* sourceView = ViewOf(sourceDc);
+  if (!destinationView || !sourceView) return false;
+  const PixelView& destination = *destinationView;
   BlitArea area;
-  if (!ClipToBoth(destination, source, x, y, width, height, sourceX, sourceY, &area)) return true;
+  if (!ClipToBoth(destination, *sourceView, x, y, width, height, sourceX, sourceY, &area)) return true;
 
   std::vector<std::uint8_t> snapshot;
-  if (source.top == destination.top) {
-    source = Snapshot(source, area, &snapshot);
+  PixelView copy;
+  if (sourceView->top == destination.top) {
+    copy = Snapshot(*sourceView, area, &snapshot);
+    sourceView = &copy;
     area.sourceX = area.sourceY = 0;
   }
+  const PixelView& source = *sourceView;
   const std::uint32_t key = keyed ? SourceKey(source, keyColor) : 0;
   const std::ptrdiff_t sourceOffset = static_cast<std::ptrdiff_t>(area.sourceX) * BytesPerPixel(source);
   const std::ptrdiff_t destinationOffset = static_cast<std::ptrdiff_t>(area.x) * BytesPerPixel(destination);

@@ -66,13 +66,20 @@ struct DcObject {
   bool memory = true;        // a memory DC, or one drawing into a window's surface
   HBITMAP bitmap = nullptr;  // memory DC: the selected bitmap
   Surface surface{};         // surface DC: the window's pixels
+  // The pixels drawing lands in, kept up to date by SelectObject so a blit
+  // needs one handle lookup per DC. A selected bitmap cannot be deleted and
+  // its pixels never move, so the view stays valid while the DC lives.
+  PixelView view;
   COLORREF textColor = RGB(0, 0, 0);
   int bkMode = OPAQUE;
 };
 
 DcObject* FindDc(HDC dc);
-// The pixels a DC draws into; false for anything that is not a live DC.
-bool TargetOf(HDC dc, PixelView* view);
+// The pixels a DC draws into; null for anything that is not a live DC.
+inline const PixelView* ViewOf(HDC dc) {
+  const DcObject* object = FindDc(dc);
+  return object ? &object->view : nullptr;
+}
 
 // The table entry nearest to the colour: smallest sum of squared differences
 // of red, green and blue, the lowest index among equally near entries.

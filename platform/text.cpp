@@ -75,7 +75,7 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) 
   if (length == 0) return 0;
 
   Pen pen;
-  gdi::TargetOf(dc, &pen.view);
+  pen.view = object->view;
   pen.clip = gdi::BoundsOf(pen.view);
   if (!(format & DT_NOCLIP))
     pen.clip = gdi::Intersect(pen.clip, {rect->left, rect->top, rect->right, rect->bottom});

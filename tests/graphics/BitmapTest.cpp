@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -225,6 +226,37 @@ TEST_F(BitmapTest, TransparentPaint_LeavesOutNearestTableEntryOnly) {
 
   bitmap.Paint(canvas.dc(), 0, 0, FALSE, magenta);
   EXPECT_EQ(canvas.Pixel(0, 0), RGB(252, 0, 252));
+}
+
+// The key's table entry is looked up once and remembered; another key, or
+// another picture loaded into the same Bitmap, must be looked up afresh.
+TEST_F(BitmapTest, TransparentPaint_FollowsTheKeyAndThePictureOfEachCall) {
+  std::vector<RGBQUAD> first(3), second(3);
+  first = {Quad(255, 0, 255), Quad(255, 255, 255), Quad(0, 0, 255)};
+  second = {Quad(0, 0, 255), Quad(255, 255, 255), Quad(255, 0, 255)};
+  ResourceFixture resources;
+  for (const auto& [id, table] : {std::pair{2000, first}, std::pair{2001, second}}) {
+    Dib dib(3, 1, 8, table);
+    for (int x = 0; x < 3; ++x) dib.SetIndex(x, 0, static_cast<BYTE>(x));
+    resources.AddBitmap(static_cast<WORD>(id), dib.Bytes());
+  }
+  Bitmap bitmap(nullptr, 2000, resources.Instance());
+  Canvas canvas(3, 1, green);
+  bitmap.Paint(canvas.dc(), 0, 0, TRUE, magenta);
+  EXPECT_EQ(canvas.Pixel(0, 0), green);
+  EXPECT_EQ(canvas.Pixel(1, 0), white);
+
+  Canvas other(3, 1, green);
+  bitmap.Paint(other.dc(), 0, 0, TRUE, white);
+  EXPECT_EQ(other.Pixel(0, 0), magenta);
+  EXPECT_EQ(other.Pixel(1, 0), green);
+
+  ASSERT_TRUE(bitmap.LoadFromResource(nullptr, 2001, resources.Instance()));
+  Canvas reloaded(3, 1, green);
+  bitmap.Paint(reloaded.dc(), 0, 0, TRUE, magenta);
+  EXPECT_EQ(reloaded.Pixel(0, 0), blue);
+  EXPECT_EQ(reloaded.Pixel(1, 0), white);
+  EXPECT_EQ(reloaded.Pixel(2, 0), green);
 }
 
 TEST_F(BitmapTest, PaintPart_DrawsOnlyTheInsideOfThePart) {

@@ -430,6 +430,38 @@ TEST(GdiObjectTest, NewMemoryDc_HoldsAOneByOnePicture) {
   DeleteObject(bitmap);
 }
 
+// A DC keeps its pixels at hand for the blits; selecting another picture, or
+// a new DC in a deleted one's place, must not leave it drawing the old one.
+TEST(GdiObjectTest, MemoryDc_DrawsWithWhicheverPictureIsSelectedNow) {
+  Dib frame(4, 4, 32);
+  frame.Fill(kBackdrop);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP red = CreateCompatibleBitmap(dc, 2, 2), blue = CreateCompatibleBitmap(dc, 3, 3);
+  HGDIOBJ stock = SelectObject(dc, red);
+  SetPixel(dc, 1, 1, RGB(255, 0, 0));
+  SelectObject(dc, blue);
+  SetPixel(dc, 1, 1, RGB(0, 0, 255));
+  ASSERT_TRUE(BitBlt(frame.dc(), 0, 0, 4, 4, dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(frame.Raw(1, 1), 0x0000FFu);
+  EXPECT_EQ(frame.Raw(2, 2), 0u);  // blue is 3 x 3
+  EXPECT_EQ(frame.Raw(3, 3), kBackdrop);
+
+  SelectObject(dc, red);
+  ASSERT_TRUE(TransparentBlt(frame.dc(), 2, 2, 2, 2, dc, 0, 0, 2, 2, RGB(0, 0, 0)));
+  EXPECT_EQ(frame.Raw(3, 3), 0xFF0000u);
+  EXPECT_EQ(GetPixel(dc, 2, 2), CLR_INVALID);
+
+  SelectObject(dc, stock);
+  EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
+  DeleteDC(dc);
+  HDC again = CreateCompatibleDC(nullptr);  // may take the deleted DC's place
+  EXPECT_NE(GetPixel(again, 0, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(again, 1, 1), CLR_INVALID);
+  DeleteDC(again);
+  DeleteObject(red);
+  DeleteObject(blue);
+}
+
 TEST(GdiObjectTest, CreateCompatibleBitmap_IsZeroFilledFullColourOfTheGivenSize) {
   HDC screen = CreateCompatibleDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);  // holds a 1 x 1 picture; the bitmap is full colour anyway
