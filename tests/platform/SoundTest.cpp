@@ -43,7 +43,8 @@ std::vector<BYTE> Wave(int bits, DWORD dataBytes) {
 }
 
 std::vector<BYTE> Truncated(std::vector<BYTE> wave) {
-  wave.resize(wave.size() - 100);
+  // Erased rather than resized: GCC warns about the growing branch of resize.
+  wave.erase(wave.end() - 100, wave.end());
   return wave;
 }
 
