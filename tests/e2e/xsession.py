@@ -10,15 +10,24 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
+# Where a round puts the ship, and where the title screen shows its panel.
+SHIP_AT = (460, 625)
+PANEL_AT = (182, 60)
 
 
 class Failure(Exception):
     pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
 
 
 def require_tools():
@@ -28,7 +37,8 @@ def require_tools():
         sys.exit(SKIP)
     missing = [tool for tool in ("xdotool", "import") if shutil.which(tool) is None]
     if missing:
-        raise Failure("missing tools: " + ", ".join(missing))
+        print("FAIL: missing tools: " + ", ".join(missing))
+        sys.exit(1)
 
 
 def poll(what, seconds, probe, interval=0.05):
@@ -177,6 +187,64 @@ class Game:
         return text
 
 
+class Session:
+    """A test's scratch folder and what runs in it: the X server, the game and
+    anything else with a stop() (a Wine prefix). Leaving it ends them all and
+    removes the folder, whatever happened."""
+
+    def __init__(self, prefix):
+        self.work = tempfile.mkdtemp(prefix=prefix)
+        self.server = None
+        self.game = None
+        self.others = []
+
+    def start_server(self):
+        self.server = XServer(self.work)
+        return self.server
+
+    def start_game(self, program, extra_env):
+        self.game = Game(self.server, program, self.work, extra_env)
+        return self.game
+
+    def add(self, other):
+        """Has `other` stopped after the game, before the X server."""
+        self.others.append(other)
+        return other
+
+    def show_game(self):
+        """Ends the game if it still runs and prints what it wrote, to go with a failure."""
+        if self.game:
+            self.game.kill()
+            print(self.game.output())
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        if self.game:
+            self.game.kill()
+        for other in reversed(self.others):
+            other.stop()
+        if self.server:
+            self.server.stop()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def run_checks(prefix, checks, caught=(), verdict="FAIL"):
+    """Runs checks(session) in a fresh Session; returns the exit code.
+
+    A Failure, or one of the `caught` exceptions, fails the test: it is printed
+    after `verdict`, followed by what the game wrote."""
+    with Session(prefix) as session:
+        try:
+            checks(session)
+        except (Failure, *caught) as failure:
+            print(f"{verdict}: {failure}")
+            session.show_game()
+            return 1
+    return 0
+
+
 class Screenshot:
     """The whole screen, read as 8-bit RGB, addressed in client coordinates."""
 
@@ -274,3 +342,49 @@ def count_colours(shot, colours, top, bottom):
         row = shot.data[at:at + shot.width * 3]
         count += sum(1 for pixel in zip(row[0::3], row[1::3], row[2::3]) if pixel in colours)
     return count
+
+
+def hold_key(game, name, what, seconds, probe):
+    """Holds a key down until probe() returns something true, and returns that.
+
+    Keys are read once a frame, so a quick tap can fall between two frames on
+    a busy machine."""
+    game.key("keydown", name)
+    try:
+        return poll(what, seconds, probe)
+    finally:
+        game.key("keyup", name)
+
+
+def wait_for_title(game, geometry, panel, seconds):
+    """Waits for the title panel at its place; `panel` is opaque_pixels of its picture."""
+    poll("the title panel at (182, 60)", seconds,
+         lambda: match(Screenshot(game.server, geometry), panel, *PANEL_AT) >= 0.97)
+
+
+def start_round(game, geometry, ship, panel, seconds):
+    """Holds Enter until the ship shows at its place and the title panel is gone.
+
+    `ship` and `panel` are opaque_pixels of their pictures."""
+    def round_shown():
+        shot = Screenshot(game.server, geometry)
+        return match(shot, ship, *SHIP_AT) >= 0.9 and match(shot, panel, *PANEL_AT) < 0.3
+    hold_key(game, "Return", "the ship at (460, 625) and the title panel gone", seconds, round_shown)
+
+
+def steer(game, geometry, ship_rows, key, columns):
+    """Holds Left or Right until the ship's picture shows in one of `columns` of its row."""
+    moved = hold_key(game, key, f"the ship moving {key.lower()}", 10, lambda: find(
+        Screenshot(game.server, geometry), ship_rows, SHIP_AT[1], columns))
+    print(f"ship moved to x = {moved[0]}")
+
+
+def fire_until_missiles(game, geometry, missile_rows):
+    """Holds Space until the missiles' colours show above the ship; returns that screenshot."""
+    colours = {rgb for _, _, rgb in opaque_pixels(missile_rows)}
+    before = count_colours(Screenshot(game.server, geometry), colours, 0, SHIP_AT[1] - 5)
+
+    def missiles_seen():
+        shot = Screenshot(game.server, geometry)
+        return shot if count_colours(shot, colours, 0, SHIP_AT[1] - 5) >= before + 20 else None
+    return hold_key(game, "space", "missiles above the ship", 10, missiles_seen)

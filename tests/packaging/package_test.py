@@ -12,10 +12,8 @@ was installed before it started.
     package_test.py <source folder> <build folder>
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import xsession as xs  # noqa: E402
@@ -47,27 +45,19 @@ def packaged_files(package):
     return [line.split()[-1].lstrip(".") for line in lines if not line.startswith("d")]
 
 
-def play(work, music_source):
+def play(session, music_source):
     """Starts the installed command with a scratch HOME; returns the player's folder."""
-    home = os.path.join(work, "home")
+    home = os.path.join(session.work, "home")
     os.makedirs(home)
     for name in ("XDG_DATA_HOME", "VANTOREL_HOME", "VANTOREL_SCALE", "VANTOREL_FULLSCREEN"):
         os.environ.pop(name, None)
-    server = xs.XServer(work)
-    game = None
-    try:
-        game = xs.Game(server, COMMAND, work, {"HOME": home, "SDL_AUDIODRIVER": "dummy"})
-        game.find_window()
-        code = game.stop()
-        if code != 0:
-            raise xs.Failure(f"exit code {code} after SIGTERM\n{game.output()}")
-    except xs.Failure:
-        if game:
-            game.kill()
-            print(game.output())
-        raise
-    finally:
-        server.stop()
+    server = session.start_server()
+    game = session.start_game(COMMAND, {"HOME": home, "SDL_AUDIODRIVER": "dummy"})
+    game.find_window()
+    code = game.stop()
+    if code != 0:
+        raise xs.Failure(f"exit code {code} after SIGTERM\n{game.output()}")
+    server.stop()
     folder = os.path.join(home, ".local", "share", "vantorel")
     for name in ("HiScores.dat", "Music.mid"):
         if not os.path.isfile(os.path.join(folder, name)):
@@ -86,48 +76,40 @@ def main():
     if installed():
         print("SKIP: a vantorel package is installed on this machine already; the test leaves it alone")
         return xs.SKIP
-    try:
-        xs.require_tools()
-    except xs.Failure as failure:
-        print(f"FAIL: {failure}")
-        return 1
+    xs.require_tools()
 
-    work = tempfile.mkdtemp(prefix="vantorel-package-")
-    we_installed = False
-    try:
+    def checks(session):
         package = run(os.path.join(source, "tools", "package-deb.sh"), "--build-dir", build,
-                      "--output", work).strip()
+                      "--output", session.work).strip()
         files = packaged_files(package)
         # apt-get installs the local file with dpkg -i and brings in any
         # dependency that is missing, waiting for the package lock meanwhile.
         we_installed = True
-        run("apt-get", *LOCK_WAIT, "install", "-y", "-qq", "--no-install-recommends", package)
-        if not os.access(COMMAND, os.X_OK):
-            raise xs.Failure(f"{COMMAND} is not installed")
-        print("version:", run(COMMAND, "--version").strip())
+        try:
+            run("apt-get", *LOCK_WAIT, "install", "-y", "-qq", "--no-install-recommends", package)
+            if not os.access(COMMAND, os.X_OK):
+                raise xs.Failure(f"{COMMAND} is not installed")
+            print("version:", run(COMMAND, "--version").strip())
 
-        folder = play(work, "/usr/share/games/vantorel/Music.mid")
-        print(f"played; the player's folder {folder} holds {sorted(os.listdir(folder))}")
+            folder = play(session, "/usr/share/games/vantorel/Music.mid")
+            print(f"played; the player's folder {folder} holds {sorted(os.listdir(folder))}")
 
-        run("apt-get", *LOCK_WAIT, "remove", "-y", "-qq", "vantorel")
-        we_installed = False
-        if installed():
-            raise xs.Failure("the package is still installed after removal")
-        left = [path for path in files + OWN_FOLDERS if os.path.lexists(path)]
-        if left:
-            raise xs.Failure("left after removal: " + ", ".join(left))
-        if not os.path.isfile(os.path.join(folder, "HiScores.dat")):
-            raise xs.Failure("removing the package took the player's scores")
-        print("PASS")
-        return 0
-    except (xs.Failure, subprocess.TimeoutExpired) as failure:
-        print(f"FAIL: {failure}")
-        return 1
-    finally:
-        if we_installed and installed():
-            subprocess.run(["apt-get", *LOCK_WAIT, "remove", "-y", "-qq", "vantorel"], capture_output=True,
-                           env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
-        shutil.rmtree(work, ignore_errors=True)
+            run("apt-get", *LOCK_WAIT, "remove", "-y", "-qq", "vantorel")
+            we_installed = False
+            if installed():
+                raise xs.Failure("the package is still installed after removal")
+            left = [path for path in files + OWN_FOLDERS if os.path.lexists(path)]
+            if left:
+                raise xs.Failure("left after removal: " + ", ".join(left))
+            if not os.path.isfile(os.path.join(folder, "HiScores.dat")):
+                raise xs.Failure("removing the package took the player's scores")
+            print("PASS")
+        finally:
+            if we_installed and installed():
+                subprocess.run(["apt-get", *LOCK_WAIT, "remove", "-y", "-qq", "vantorel"], capture_output=True,
+                               env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+    return xs.run_checks("vantorel-package-", checks, caught=(subprocess.TimeoutExpired,))
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ is replaced, so its inode changes), and must not keep running or spinning.
 import os
 import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -25,62 +24,55 @@ RUNS = ("title", "round", "round")
 
 
 def one_run(program, music, when):
-    work = tempfile.mkdtemp(prefix="vantorel-display-")
-    shutil.copy(music, os.path.join(work, "Music.mid"))
-    path = os.path.join(work, "HiScores.dat")
-    with open(path, "wb") as f:
-        f.write(TABLE)
-    inode = os.stat(path).st_ino
-    server = xs.XServer(work)
-    game = None
-    try:
-        game = xs.Game(server, program, work, {"SDL_AUDIODRIVER": "dummy"})
-        game.find_window()
-        game.focus()
-        if when == "round":
-            game.key("keydown", "Return")
-            time.sleep(1)
-            game.key("keyup", "Return")
-        time.sleep(0.5)
-
-        server.process.kill()
-        lost = time.monotonic()
+    with xs.Session("vantorel-display-") as session:
+        work = session.work
+        shutil.copy(music, os.path.join(work, "Music.mid"))
+        path = os.path.join(work, "HiScores.dat")
+        with open(path, "wb") as f:
+            f.write(TABLE)
+        inode = os.stat(path).st_ino
+        server = session.start_server()
         try:
-            code = game.process.wait(END_SECONDS)
-        except Exception:
-            raise xs.Failure(f"the game still runs {END_SECONDS} s after its display went away")
-        took = time.monotonic() - lost
-        game.out.close()
-        game.err.close()
-        with open(os.path.join(work, "game.err"), "rb") as f:
-            lines = f.read().decode(errors="replace").splitlines()
-        if code == 0 or code < 0:
-            raise xs.Failure(f"exit code {code}")
-        if len(lines) != 1 or "display" not in lines[0]:
-            raise xs.Failure(f"stderr should be one line about the display: {lines}")
-        with open(path, "rb") as f:
-            stored = f.read()
-        if stored != TABLE:
-            raise xs.Failure(f"HiScores.dat holds {stored!r}")
-        if os.stat(path).st_ino == inode:
-            raise xs.Failure("HiScores.dat was not saved")
-        print(f"{when}: ended {took:.2f} s after the display, code {code}: {lines[0]}")
-    except xs.Failure:
-        if game:
-            game.kill()
-            print(game.output())
-        raise
-    finally:
-        if game:
-            game.kill()
-        server.stop()
-        shutil.rmtree(work, ignore_errors=True)
+            game = session.start_game(program, {"SDL_AUDIODRIVER": "dummy"})
+            game.find_window()
+            game.focus()
+            if when == "round":
+                game.key("keydown", "Return")
+                time.sleep(1)
+                game.key("keyup", "Return")
+            time.sleep(0.5)
+
+            server.process.kill()
+            lost = time.monotonic()
+            try:
+                code = game.process.wait(END_SECONDS)
+            except Exception:
+                raise xs.Failure(f"the game still runs {END_SECONDS} s after its display went away")
+            took = time.monotonic() - lost
+            game.out.close()
+            game.err.close()
+            with open(os.path.join(work, "game.err"), "rb") as f:
+                lines = f.read().decode(errors="replace").splitlines()
+            if code == 0 or code < 0:
+                raise xs.Failure(f"exit code {code}")
+            if len(lines) != 1 or "display" not in lines[0]:
+                raise xs.Failure(f"stderr should be one line about the display: {lines}")
+            with open(path, "rb") as f:
+                stored = f.read()
+            if stored != TABLE:
+                raise xs.Failure(f"HiScores.dat holds {stored!r}")
+            if os.stat(path).st_ino == inode:
+                raise xs.Failure("HiScores.dat was not saved")
+            print(f"{when}: ended {took:.2f} s after the display, code {code}: {lines[0]}")
+        except xs.Failure:
+            session.show_game()
+            raise
 
 
 def main():
     program, music = sys.argv[1:3]
+    xs.require_tools()
     try:
-        xs.require_tools()
         for when in RUNS:
             one_run(program, music, when)
     except xs.Failure as failure:

@@ -15,7 +15,6 @@ import random
 import shutil
 import struct
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import xsession as xs  # noqa: E402
@@ -56,25 +55,20 @@ def main():
     program, music, driver = sys.argv[1:4]
     kind = sys.argv[4] if len(sys.argv) > 4 else "real"
     bitmaps = os.path.join(os.path.dirname(os.path.abspath(music)), "bitmaps")
-    try:
-        xs.require_tools()
-    except xs.Failure as failure:
-        print(f"FAIL: {failure}")
-        return 1
+    xs.require_tools()
 
-    work = tempfile.mkdtemp(prefix="vantorel-host-")
-    if kind in MUSIC:
-        with open(os.path.join(work, "Music.mid"), "wb") as f:
-            f.write(MUSIC[kind]())
-    else:
-        shutil.copy(music, os.path.join(work, "Music.mid"))
-    with open(os.path.join(work, "HiScores.dat"), "wb") as f:
-        f.write(TABLE)
-    server = xs.XServer(work)
-    game = None
-    try:
-        game = xs.Game(server, program, work, {"SDL_AUDIODRIVER": driver,
-                                               "SDL_DISKAUDIOFILE": os.path.join(work, "disk-audio.raw")})
+    def checks(session):
+        work = session.work
+        if kind in MUSIC:
+            with open(os.path.join(work, "Music.mid"), "wb") as f:
+                f.write(MUSIC[kind]())
+        else:
+            shutil.copy(music, os.path.join(work, "Music.mid"))
+        with open(os.path.join(work, "HiScores.dat"), "wb") as f:
+            f.write(TABLE)
+        server = session.start_server()
+        game = session.start_game(program, {"SDL_AUDIODRIVER": driver,
+                                            "SDL_DISKAUDIOFILE": os.path.join(work, "disk-audio.raw")})
         game.find_window()
         game.focus()
         geometry = game.geometry()
@@ -83,14 +77,8 @@ def main():
         xs.poll("the title screen", 15,
                 lambda: xs.match(xs.Screenshot(server, geometry), panel, 182, 60) >= 0.97)
 
-        # Keys are read once a frame, so Enter stays down until the round shows:
-        # a quick tap can fall between two frames on a busy machine.
-        game.key("keydown", "Return")
-        try:
-            xs.poll("a round with the ship at (460, 625)", 25,
+        xs.hold_key(game, "Return", "a round with the ship at (460, 625)", 25,
                     lambda: xs.match(xs.Screenshot(server, geometry), ship, 460, 625) >= 0.9)
-        finally:
-            game.key("keyup", "Return")
         # Shots ask for a sound each; with no device they must simply fly.
         game.key("keydown", "space")
         xs.poll("the game still running while firing", 2, lambda: game.process.poll() is None)
@@ -108,18 +96,8 @@ def main():
         if stored != TABLE:
             raise xs.Failure(f"HiScores.dat holds {stored!r}, expected {TABLE!r}")
         print(f"PASS with SDL_AUDIODRIVER={driver} and {kind} music")
-        return 0
-    except xs.Failure as failure:
-        print(f"FAIL with SDL_AUDIODRIVER={driver} and {kind} music: {failure}")
-        if game:
-            game.kill()
-            print(game.output())
-        return 1
-    finally:
-        if game:
-            game.kill()
-        server.stop()
-        shutil.rmtree(work, ignore_errors=True)
+
+    return xs.run_checks("vantorel-host-", checks, verdict=f"FAIL with SDL_AUDIODRIVER={driver} and {kind} music")
 
 
 if __name__ == "__main__":

@@ -14,7 +14,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -32,18 +31,13 @@ SCORE_BOX = (760, 0, 860, 30)
 TEXT = {"attract": TABLE_BOXES, "play": [SCORE_BOX], "defeat": [SCORE_BOX], "victory": [SCORE_BOX]}
 
 
-def check(condition, message):
-    if not condition:
-        raise xs.Failure(message)
-
-
 def read_pixels(path):
     """A 24-bit bottom-up .bmp as rows of bytes, top row first."""
     with open(path, "rb") as f:
         data = f.read()
     offset = struct.unpack_from("<I", data, 10)[0]
     width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
-    check((width, height, bits) == (WIDTH, HEIGHT, 24), f"{path}: {width}x{height}x{bits}")
+    xs.check((width, height, bits) == (WIDTH, HEIGHT, 24), f"{path}: {width}x{height}x{bits}")
     row_bytes = (width * 3 + 3) // 4 * 4
     return [data[offset + (height - 1 - y) * row_bytes:offset + (height - 1 - y) * row_bytes + width * 3]
             for y in range(height)]
@@ -64,14 +58,14 @@ def differences(ours, theirs, boxes):
 
 def parse(output, who):
     lines = output.splitlines()
-    check(RANDOM in lines, f"{who} printed no or other random numbers: {lines[:1]}")
+    xs.check(RANDOM in lines, f"{who} printed no or other random numbers: {lines[:1]}")
     scenes = [line.split()[1][:-4] for line in lines if line.startswith("scene ")]
-    check(scenes and all(not line.endswith("NOT WRITTEN") for line in lines if line.startswith("scene ")),
-          f"{who} did not write its scenes: {lines}")
+    xs.check(scenes and all(not line.endswith("NOT WRITTEN") for line in lines if line.startswith("scene ")),
+             f"{who} did not write its scenes: {lines}")
     times = {}
     for name in ("draw", "frame"):
         found = [line for line in lines if line.startswith(name + ": ")]
-        check(found, f"{who} did not time its frames")
+        xs.check(found, f"{who} did not time its frames")
         times[name] = float(found[0].split()[1])
     return scenes, times
 
@@ -82,37 +76,33 @@ def main():
         print(f"FAIL: {ours_program} is missing: build the Linux tree (build/) first")
         return 1
     keep = sys.argv[3] if len(sys.argv) > 3 else os.getcwd()
-    try:
-        xs.require_tools()
-    except xs.Failure as failure:
-        print(f"FAIL: {failure}")
-        return 1
+    xs.require_tools()
     wine.loader(windows_program)  # skips the test where Wine cannot run the program
     started = time.monotonic()
-    work = tempfile.mkdtemp(prefix="vantorel-scenes-")
-    ours_dir, wine_dir = os.path.join(work, "ours"), os.path.join(work, "wine")
-    os.mkdir(ours_dir)
-    os.mkdir(wine_dir)
-    server = xs.XServer(work)
-    prefix = None
-    try:
+
+    def checks(session):
+        work = session.work
+        ours_dir, wine_dir = os.path.join(work, "ours"), os.path.join(work, "wine")
+        os.mkdir(ours_dir)
+        os.mkdir(wine_dir)
+        server = session.start_server()
         done = subprocess.run([ours_program, ".", str(FRAMES)], cwd=ours_dir, capture_output=True, text=True,
                               timeout=120)
-        check(done.returncode == 0, f"our build ended with {done.returncode}: {done.stderr}")
+        xs.check(done.returncode == 0, f"our build ended with {done.returncode}: {done.stderr}")
         our_scenes, our_frame = parse(done.stdout, "our build")
 
-        prefix = wine.Prefix(windows_program, work, server.display)
+        prefix = session.add(wine.Prefix(windows_program, work, server.display))
         done = prefix.run([windows_program, ".", str(FRAMES)], wine_dir, timeout=240)
         output = done.stdout.decode(errors="replace").replace("\r", "")
-        check(done.returncode == 0, f"the Windows build ended with {done.returncode} under Wine: {output}")
+        xs.check(done.returncode == 0, f"the Windows build ended with {done.returncode} under Wine: {output}")
         wine_scenes, wine_frame = parse(output, "the Windows build under Wine")
-        check(our_scenes == wine_scenes, f"scenes differ: ours {our_scenes}, Wine's {wine_scenes}")
+        xs.check(our_scenes == wine_scenes, f"scenes differ: ours {our_scenes}, Wine's {wine_scenes}")
 
         failed = []
         for scene in our_scenes:
             ours = read_pixels(os.path.join(ours_dir, scene + ".bmp"))
             theirs = read_pixels(os.path.join(wine_dir, scene + ".bmp"))
-            check(any(any(row) for row in ours), f"{scene}: our scene is black")
+            xs.check(any(any(row) for row in ours), f"{scene}: our scene is black")
             found = differences(ours, theirs, TEXT.get(scene, []))
             if found:
                 columns = [x for x, _, _, _ in found]
@@ -121,22 +111,15 @@ def main():
                               f" e.g. {found[:3]} (x, y, ours, Wine's)")
                 for who, folder in (("ours", ours_dir), ("wine", wine_dir)):
                     shutil.copy(os.path.join(folder, scene + ".bmp"), os.path.join(keep, f"{scene}-{who}.bmp"))
-        check(not failed, "; ".join(failed))
+        xs.check(not failed, "; ".join(failed))
         print(f"{len(our_scenes)} scenes alike outside the text; random numbers alike")
         for name, what in (("draw", "DrawScene alone"), ("frame", "DrawScene and the copy to the window")):
             ours, theirs = our_frame[name], wine_frame[name]
             print(f"{what}: {ours:.3f} ms through our layer, {theirs:.3f} ms through Wine's GDI; "
                   f"Wine / ours = {theirs / ours:.2f}")
         print(f"PASS in {time.monotonic() - started:.1f} s")
-        return 0
-    except (xs.Failure, wine.Failure, subprocess.TimeoutExpired) as failure:
-        print(f"FAIL: {failure}")
-        return 1
-    finally:
-        if prefix:
-            prefix.stop()
-        server.stop()
-        shutil.rmtree(work, ignore_errors=True)
+
+    return xs.run_checks("vantorel-scenes-", checks, caught=(wine.Failure, subprocess.TimeoutExpired))
 
 
 if __name__ == "__main__":

@@ -15,7 +15,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -27,15 +26,8 @@ import xsession as xs  # noqa: E402
 # Five records: 1234, 567, 89, 1 and 2.
 TABLE = b"0123400567000890000100002"
 SCORES = (1234, 567, 89, 1, 2)
-PANEL_AT = (182, 60)
-SHIP_AT = (460, 625)
 KEY_COLOURS = {(255, 0, 255), (252, 0, 252)}
 ATTRACT_SECONDS = 4
-
-
-def check(condition, message):
-    if not condition:
-        raise xs.Failure(message)
 
 
 def magenta_pixels(shot):
@@ -79,49 +71,43 @@ class WineGame(xs.Game):
 def main():
     program, music, bitmaps = (os.path.abspath(path) for path in sys.argv[1:4])
     keep = sys.argv[4] if len(sys.argv) > 4 else os.getcwd()
-    try:
-        xs.require_tools()
-    except xs.Failure as failure:
-        print(f"FAIL: {failure}")
-        return 1
+    xs.require_tools()
     wine.loader(program)  # skips the test where Wine cannot run the program
     started = time.monotonic()
     picture = {name: xs.read_bmp(os.path.join(bitmaps, name + ".bmp")) for name in ("TitlePanel", "Ship")}
 
-    work = tempfile.mkdtemp(prefix="vantorel-wine-")
-    shutil.copy(music, os.path.join(work, "Music.mid"))
-    table_path = os.path.join(work, "HiScores.dat")
-    with open(table_path, "wb") as f:
-        f.write(TABLE)
-    # Dated long ago, so the rewrite at shut-down shows even with the same bytes.
-    os.utime(table_path, (0, 0))
+    def checks(session):
+        work = session.work
+        shutil.copy(music, os.path.join(work, "Music.mid"))
+        table_path = os.path.join(work, "HiScores.dat")
+        with open(table_path, "wb") as f:
+            f.write(TABLE)
+        # Dated long ago, so the rewrite at shut-down shows even with the same bytes.
+        os.utime(table_path, (0, 0))
 
-    server = xs.XServer(work)
-    prefix = game = None
-    try:
-        prefix = wine.Prefix(program, work, server.display)
+        server = session.start_server()
+        prefix = session.add(wine.Prefix(program, work, server.display))
         print(f"prefix ready after {time.monotonic() - started:.1f} s")
-        game = WineGame(server, prefix, program, work)
+        game = session.game = WineGame(server, prefix, program, work)
         window = game.find_window()
         # Wine names its window before it maps it; focus fails until then.
         xs.poll("the window to take the focus", 20, lambda: server.run(
             "xdotool", "windowfocus", "--sync", window, check=False, timeout=10) is not None and focused(server, window))
         geometry = game.geometry()
-        check(geometry[2:] == (1000, 700), f"client area is {geometry[2]}x{geometry[3]}, not 1000x700")
+        xs.check(geometry[2:] == (1000, 700), f"client area is {geometry[2]}x{geometry[3]}, not 1000x700")
 
         # ---- Title screen and table ----
         panel = xs.opaque_pixels(picture["TitlePanel"], step=3)
-        xs.poll("the title panel at (182, 60)", 30,
-                lambda: xs.match(xs.Screenshot(server, geometry), panel, *PANEL_AT) >= 0.97)
+        xs.wait_for_title(game, geometry, panel, 30)
         shot = xs.Screenshot(server, geometry)
         spans = [text_span(shot, 280 + 20 * i) for i in range(5)]
-        check(all(spans), f"no score drawn in some rows of the table: {spans}")
+        xs.check(all(spans), f"no score drawn in some rows of the table: {spans}")
         widths = [right - left + 1 for left, right in spans]
         # Centred text as wide as its digits: 1234, 567, 89, 1, 2.
-        check(widths[0] > widths[1] > widths[2] > widths[3] and abs(widths[3] - widths[4]) <= 3,
-              f"the table's text widths {widths} do not fit the scores {SCORES}")
-        check(all(abs((left + right) / 2 - 340) <= 4 for left, right in spans),
-              f"the scores are not centred on column 340: {spans}")
+        xs.check(widths[0] > widths[1] > widths[2] > widths[3] and abs(widths[3] - widths[4]) <= 3,
+                 f"the table's text widths {widths} do not fit the scores {SCORES}")
+        xs.check(all(abs((left + right) / 2 - 340) <= 4 for left, right in spans),
+                 f"the scores are not centred on column 340: {spans}")
         server.run("import", "-window", window, os.path.join(keep, "wine-title-screen.png"))
 
         # ---- Attract mode: aliens and their bombs, never a key pixel ----
@@ -133,65 +119,28 @@ def main():
             count = magenta_pixels(shot)
             if count:
                 server.run("import", "-window", window, os.path.join(keep, "wine-magenta.png"))
-            check(count == 0, f"{count} magenta key pixels on the screen in attract mode")
+            xs.check(count == 0, f"{count} magenta key pixels on the screen in attract mode")
         print(f"{shots} screenshots of attract mode without a key pixel")
 
         # ---- A round ----
-        ship = xs.opaque_pixels(picture["Ship"])
-        game.key("keydown", "Return")
-        try:
-            xs.poll("the ship at (460, 625) and the title panel gone", 30,
-                    lambda: (lambda s: xs.match(s, ship, *SHIP_AT) >= 0.9
-                             and xs.match(s, panel, *PANEL_AT) < 0.3)(xs.Screenshot(server, geometry)))
-        finally:
-            game.key("keyup", "Return")
-
-        game.key("keydown", "Left")
-        try:
-            moved = xs.poll("the ship moving left", 10, lambda: xs.find(
-                xs.Screenshot(server, geometry), picture["Ship"], SHIP_AT[1], range(SHIP_AT[0] - 1, -1, -1)))
-        finally:
-            game.key("keyup", "Left")
-        print(f"ship moved to x = {moved[0]}")
-
-        missile = xs.read_bmp(os.path.join(bitmaps, "ShipMissile.bmp"))
-        colours = {rgb for _, _, rgb in xs.opaque_pixels(missile)}
-        before = xs.count_colours(xs.Screenshot(server, geometry), colours, 0, SHIP_AT[1] - 5)
-        game.key("keydown", "space")
-        try:
-            def missiles_seen():
-                shot = xs.Screenshot(server, geometry)
-                return shot if xs.count_colours(shot, colours, 0, SHIP_AT[1] - 5) >= before + 20 else None
-            shot = xs.poll("missiles above the ship", 10, missiles_seen)
-            count = magenta_pixels(shot)
-            server.run("import", "-window", window, os.path.join(keep, "wine-play-screen.png"))
-            check(count == 0, f"{count} magenta key pixels on the screen while firing")
-        finally:
-            game.key("keyup", "space")
+        xs.start_round(game, geometry, xs.opaque_pixels(picture["Ship"]), panel, 30)
+        xs.steer(game, geometry, picture["Ship"], "Left", range(xs.SHIP_AT[0] - 1, -1, -1))
+        shot = xs.fire_until_missiles(game, geometry, xs.read_bmp(os.path.join(bitmaps, "ShipMissile.bmp")))
+        count = magenta_pixels(shot)
+        server.run("import", "-window", window, os.path.join(keep, "wine-play-screen.png"))
+        xs.check(count == 0, f"{count} magenta key pixels on the screen while firing")
 
         # ---- Closing ----
         code = game.close_with_alt_f4()
-        check(code == 0, f"exit code {code} after Alt+F4")
-        check(os.path.getmtime(table_path) > 0, "HiScores.dat was not rewritten at shut-down")
+        xs.check(code == 0, f"exit code {code} after Alt+F4")
+        xs.check(os.path.getmtime(table_path) > 0, "HiScores.dat was not rewritten at shut-down")
         with open(table_path, "rb") as f:
             stored = f.read()
-        check(len(stored) == 25, f"HiScores.dat holds {len(stored)} bytes after closing, not 25")
-        check(stored == TABLE, f"HiScores.dat holds {stored!r}, expected the table it started with")
+        xs.check(len(stored) == 25, f"HiScores.dat holds {len(stored)} bytes after closing, not 25")
+        xs.check(stored == TABLE, f"HiScores.dat holds {stored!r}, expected the table it started with")
         print(f"PASS in {time.monotonic() - started:.1f} s")
-        return 0
-    except (xs.Failure, wine.Failure) as failure:
-        print(f"FAIL: {failure}")
-        if game:
-            game.kill()
-            print(game.output())
-        return 1
-    finally:
-        if game:
-            game.kill()
-        if prefix:
-            prefix.stop()
-        server.stop()
-        shutil.rmtree(work, ignore_errors=True)
+
+    return xs.run_checks("vantorel-wine-", checks, caught=(wine.Failure,))
 
 
 if __name__ == "__main__":
