@@ -89,7 +89,20 @@ def main():
         prefix = session.add(wine.Prefix(program, work, server.display))
         print(f"prefix ready after {time.monotonic() - started:.1f} s")
         game = session.game = WineGame(server, prefix, program, work)
-        window = game.find_window()
+        try:
+            window = game.find_window()
+        except xs.Failure as failure:
+            # Once, on a machine busy with parallel builds, Wine could not make
+            # the window at all (the game then ends with code 2), with nothing
+            # said. Such a start is tried once more, with Wine's error messages
+            # on; a game that never makes its window still fails.
+            if game.process.poll() is None:
+                raise
+            print(f"NOTE: {failure}; starting it once more with Wine's error messages on")
+            print(game.output())
+            prefix.env["WINEDEBUG"] = "err+all"
+            game = session.game = WineGame(server, prefix, program, work)
+            window = game.find_window()
         # Wine names its window before it maps it; focus fails until then.
         xs.poll("the window to take the focus", 20, lambda: server.run(
             "xdotool", "windowfocus", "--sync", window, check=False, timeout=10) is not None and focused(server, window))
