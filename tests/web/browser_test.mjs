@@ -202,6 +202,27 @@ try {
   check(tableShown > 0.99 && blankTable < 0.97,
         `the stored table shows (${(tableShown * 100).toFixed(1)} % equal to it, ${(blankTable * 100).toFixed(1)} % to an empty one)`);
 
+  // These two on the title screen, where frames always come and no score can
+  // change the table: in a round the ship may be lost meanwhile, and the pause
+  // after it shows no frames.
+  // A focus switch: no frames while away, frames again on return.
+  await countPresents(page);
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await page.waitForTimeout(100);
+  const away = await intervals(page, 1);
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  const back = await intervals(page, 1);
+  check(away.frames === 0 && back.frames > 5, `focus loss stops frames (${away.frames} in 1 s), return restarts them (${back.frames})`);
+
+  // Closing saves the game's table, even when storage lost it meanwhile.
+  await page.evaluate((key) => localStorage.removeItem(key), SCORES_KEY);
+  await page.goto(server.url + 'licences/js-synthesizer.txt');
+  const saved = await page.evaluate((key) => localStorage.getItem(key), SCORES_KEY);
+  check(saved !== null && atob(saved) === TABLE, `closing the page saves the table (${saved && atob(saved)})`);
+  await openGame(page);
+  const [reloaded] = await compare(page, titleWithTable, [TABLE_BOX]);
+  check(reloaded > 0.99, 'a reload shows the saved table');
+
   await countPresents(page);
   // Enter starts a round (and unlocks the audio).
   await page.keyboard.down('Enter');
@@ -256,23 +277,6 @@ try {
   // The figures are reported, not held to a bound: on a shared, busy machine
   // they say more about the machine than about the page.
   check(play.frames > 50, 'frames keep coming during play');
-
-  // A focus switch: no frames while away, frames again on return.
-  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
-  await page.waitForTimeout(100);
-  const away = await intervals(page, 1);
-  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
-  const back = await intervals(page, 1);
-  check(away.frames === 0 && back.frames > 5, `focus loss stops frames (${away.frames} in 1 s), return restarts them (${back.frames})`);
-
-  // Closing saves the game's table, even when storage lost it meanwhile.
-  await page.evaluate((key) => localStorage.removeItem(key), SCORES_KEY);
-  await page.goto(server.url + 'licences/js-synthesizer.txt');
-  const saved = await page.evaluate((key) => localStorage.getItem(key), SCORES_KEY);
-  check(saved !== null && atob(saved) === TABLE, `closing the page saves the table (${saved && atob(saved)})`);
-  await openGame(page);
-  const [reloaded] = await compare(page, titleWithTable, [TABLE_BOX]);
-  check(reloaded > 0.99, 'a reload shows the saved table');
 
   // The same ten seconds with a plain 1 ms timer as the yield, for comparison.
   await openGame(page, '?yield=timeout');
