@@ -109,10 +109,16 @@ echo "Real window on Xvfb :$display, ${seconds} s each (game: $game)"
 awk -v started="$started_ns" 'NR == 1 { printf "first picture %.0f ms after the start\n", ($1 - started) / 1e6 }' "$log"
 measure attract 5
 # Held for a few frames: the game polls the key once a frame.
+before_round=$(presents)
 xdotool keydown Return
 sleep 0.2
 xdotool keyup Return
 sleep 1
+# The first round opens the music, and with it the synthesizer and its
+# soundfont, on the game's own thread: reported, not a goal.
+awk -v first="$before_round" '
+  NR > first { t = $1 / 1e6; if (n++ > 0 && t - previous > longest) longest = t - previous; previous = t }
+  END { printf "round start: longest interval %.1f ms (the first round loads the music)\n", longest }' "$log"
 measure play 5
 # The focus elsewhere: the game sleeps and shows nothing.
 xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id:/ {print $4}')"
