@@ -7,6 +7,7 @@
 
 #include "platform/resource_module.h"
 #include "platform/win32.h"
+#include "tests/support/Dib.h"
 #include "tests/support/Rect.h"
 
 namespace fixtures {
@@ -57,7 +58,7 @@ struct Dib {
   }
 };
 
-inline RGBQUAD Quad(BYTE red, BYTE green, BYTE blue) { return RGBQUAD{blue, green, red, 0}; }
+using testsupport::Quad;
 
 // A module whose only resources are the bitmaps added to it.
 class ResourceFixture {

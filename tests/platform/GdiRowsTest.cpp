@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "tests/support/Dib.h"
 
 namespace {
 
@@ -19,66 +20,8 @@ constexpr std::uint32_t kBackdrop = 0x123456;
 constexpr int kMaxWidth = 41;  // past two blocks of sixteen, with a tail
 constexpr int kHeight = 16;    // rows of different patterns
 
-RGBQUAD Quad(int r, int g, int b) {
-  return {static_cast<BYTE>(b), static_cast<BYTE>(g), static_cast<BYTE>(r), 0};
-}
-
-// A DIB section in its own memory DC; rows addressed top first whichever way they lie.
-class Picture {
- public:
-  Picture(int width, int height, int bitsPerPixel, const std::vector<RGBQUAD>& colors = {},
-          bool topDown = false)
-      : width_(width), height_(height), bytesPerPixel_(bitsPerPixel / 8), topDown_(topDown) {
-    std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + colors.size() * sizeof(RGBQUAD));
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = topDown ? -height : height;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<WORD>(bitsPerPixel);
-    header.biCompression = BI_RGB;
-    header.biClrUsed = static_cast<DWORD>(colors.size());
-    std::memcpy(info.data(), &header, sizeof header);
-    if (!colors.empty())
-      std::memcpy(info.data() + sizeof header, colors.data(), colors.size() * sizeof(RGBQUAD));
-    handle_ = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
-                               &bits_, nullptr, 0);
-    dc_ = CreateCompatibleDC(nullptr);
-    old_ = SelectObject(dc_, handle_);
-  }
-  ~Picture() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-    DeleteObject(handle_);
-  }
-  Picture(const Picture&) = delete;
-  Picture& operator=(const Picture&) = delete;
-
-  HDC dc() const { return dc_; }
-  void Set(int x, int y, std::uint32_t raw) {
-    std::memcpy(At(x, y), &raw, static_cast<std::size_t>(bytesPerPixel_));
-  }
-  std::uint32_t Raw(int x, int y) const {
-    std::uint32_t raw = 0;
-    std::memcpy(&raw, At(x, y), static_cast<std::size_t>(bytesPerPixel_));
-    return raw;
-  }
-
- private:
-  std::uint8_t* At(int x, int y) const {
-    const std::size_t rowBytes = static_cast<std::size_t>((width_ * bytesPerPixel_ * 8 + 31) / 32 * 4);
-    return static_cast<std::uint8_t*>(bits_) +
-           rowBytes * static_cast<std::size_t>(topDown_ ? y : height_ - 1 - y) +
-           static_cast<std::size_t>(x * bytesPerPixel_);
-  }
-
-  int width_, height_, bytesPerPixel_;
-  bool topDown_;
-  HBITMAP handle_ = nullptr;
-  void* bits_ = nullptr;
-  HDC dc_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-};
+using testsupport::Dib;
+using testsupport::Quad;
 
 std::uint32_t Expand5(std::uint32_t c) { return c << 3 | c >> 2; }
 
@@ -138,7 +81,7 @@ TEST(GdiRowsTest, LongRows_BlitExactlyAsThePixelRuleSaysAtEveryWidthAndColumn) {
   std::mt19937 random(7);
   for (const Format& format : Formats()) {
     SCOPED_TRACE(format.name);
-    Picture source(kMaxWidth, kHeight, format.bitsPerPixel, format.table);
+    Dib source(kMaxWidth, kHeight, format.bitsPerPixel, format.table);
     std::vector<std::vector<std::uint32_t>> rows;
     for (int y = 0; y < kHeight; ++y) {
       rows.push_back(RandomRow(format, &random));
@@ -147,7 +90,7 @@ TEST(GdiRowsTest, LongRows_BlitExactlyAsThePixelRuleSaysAtEveryWidthAndColumn) {
     for (int sourceX = 0; sourceX < 4; ++sourceX) {
       for (int width = 1; sourceX + width <= kMaxWidth; ++width) {
         SCOPED_TRACE(testing::Message() << "source column " << sourceX << ", width " << width);
-        Picture keyed(kMaxWidth + 2, kHeight, 32), opaque(kMaxWidth + 2, kHeight, 32);
+        Dib keyed(kMaxWidth + 2, kHeight, 32), opaque(kMaxWidth + 2, kHeight, 32);
         for (int y = 0; y < kHeight; ++y)
           for (int x = 0; x < kMaxWidth + 2; ++x) keyed.Set(x, y, kBackdrop), opaque.Set(x, y, kBackdrop);
         ASSERT_TRUE(TransparentBlt(keyed.dc(), 1, 0, width, kHeight, source.dc(), sourceX, 0, width, kHeight,
@@ -182,7 +125,7 @@ TEST(GdiRowsTest, FillRect_BlackAndColourFillExactlyTheirRectangle) {
     for (COLORREF color : {RGB(0, 0, 0), RGB(1, 2, 3)}) {
       SCOPED_TRACE(testing::Message() << "rows " << c.rect.top << "-" << c.rect.bottom << ", top-down "
                                       << c.topDown << ", colour " << color);
-      Picture picture(13, 4, 32, {}, c.topDown);
+      Dib picture(13, 4, 32, {}, c.topDown);
       for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 13; ++x) picture.Set(x, y, kBackdrop);
       HBRUSH brush = CreateSolidBrush(color);
