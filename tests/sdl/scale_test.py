@@ -10,6 +10,7 @@ back; then that an invalid VANTOREL_SCALE is named on stderr and the default
 
 Usage: scale_test.py <smoke_program>
 """
+import contextlib
 import os
 import shutil
 import subprocess
@@ -66,9 +67,22 @@ def start(server, program, work, env):
     return game
 
 
-def scaled_and_fullscreen(server, program, work):
-    game = start(server, program, work, {"VANTOREL_SCALE": "3"})
+@contextlib.contextmanager
+def running(server, program, work, env):
+    """The test program, started with env and ended however the block ends;
+    a failure in the block shows what the program wrote."""
+    game = start(server, program, work, env)
     try:
+        yield game
+    except Failure:
+        print(game.output())
+        raise
+    finally:
+        game.kill()
+
+
+def scaled_and_fullscreen(server, program, work):
+    with running(server, program, work, {"VANTOREL_SCALE": "3"}) as game:
         geometry = wait_geometry(game, 3 * WIDTH, 3 * HEIGHT)
         time.sleep(0.3)
         check_picture(xsession.Screenshot(server, geometry), 3, 0, 0)
@@ -99,27 +113,16 @@ def scaled_and_fullscreen(server, program, work):
         code = game.stop()
         if code != 0:
             raise Failure(f"exit code {code}")
-    except Failure:
-        print(game.output())
-        raise
-    finally:
-        game.kill()
 
 
 def invalid_scale_uses_default(server, program, work):
-    game = start(server, program, work, {"VANTOREL_SCALE": "two"})
-    try:
+    with running(server, program, work, {"VANTOREL_SCALE": "two"}) as game:
         wait_geometry(game, 2 * WIDTH, 2 * HEIGHT)
         game.stop()
         with open(os.path.join(work, "game.err"), errors="replace") as f:
             said = [line for line in f if "VANTOREL_SCALE" in line]
         if len(said) != 1 or "two" not in said[0]:
             raise Failure(f"expected one line naming VANTOREL_SCALE=two on stderr, got {said}")
-    except Failure:
-        print(game.output())
-        raise
-    finally:
-        game.kill()
 
 
 def main():
