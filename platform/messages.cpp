@@ -104,6 +104,7 @@ void ForgetMessagesOf(HWND window) {
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
   if (!msg) return FALSE;
+  tap::PeekStarted();
   user::PumpHostEvents();
   user::Queue& queue = user::Messages();
   const bool remove = (removeMessage & PM_REMOVE) != 0;
@@ -136,7 +137,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
   }
   const DWORD now = tap::TickCount();
   tap::QueueEmpty();
-  host::Idle(pace::IdleWait(now));
+  tap::Idle(pace::IdleWait(now));
   return FALSE;
 }
 

@@ -192,10 +192,12 @@ bool CheckBody(const Demo& demo, const std::array<std::size_t, channelCount>& of
   KeyRecord key;
   JoystickRecord joystick;
   ScreenRecord screen;
+  IdleRecord idle;
   if (!drain(EventChannel, [&](ChannelReader& in) { return ReadEvent(in, &event); }) ||
       !drain(KeyChannel, [&](ChannelReader& in) { return ReadKey(in, &key); }) ||
       !drain(JoystickChannel, [&](ChannelReader& in) { return ReadJoystick(in, &joystick); }) ||
-      !drain(ScreenChannel, [&](ChannelReader& in) { return ReadScreen(in, &screen); }))
+      !drain(ScreenChannel, [&](ChannelReader& in) { return ReadScreen(in, &screen); }) ||
+      !drain(IdleChannel, [&](ChannelReader& in) { return ReadIdle(in, &idle); }))
     return false;
 
   ChannelReader checks(demo.channels[CheckChannel], offsets[CheckChannel]);
@@ -460,6 +462,25 @@ bool ReadScreen(ChannelReader& in, ScreenRecord* record) {
     return false;
   record->width = static_cast<int>(width);
   record->height = static_cast<int>(height);
+  return true;
+}
+
+void WriteIdle(ChannelWriter& out, const IdleRecord& record) {
+  out.Unsigned(record.skip);
+  out.Unsigned(record.looks);
+}
+
+// A driver delivers a few changes of focus at a time, never more.
+constexpr std::uint64_t mostLooksAtOnce = 64;
+
+bool ReadIdle(ChannelReader& in, IdleRecord* record) {
+  std::uint64_t looks = 0;
+  if (!in.Unsigned(&record->skip, UINT32_MAX) || !in.Unsigned(&looks, mostLooksAtOnce)) return false;
+  if (looks == 0) {
+    in.Fail("a value in the body is out of range");
+    return false;
+  }
+  record->looks = static_cast<std::uint32_t>(looks);
   return true;
 }
 

@@ -72,12 +72,16 @@ struct Check {
   int baseHitPoints = 0;
 };
 
+// The idle channel counts the looks at the message queue that the host made
+// while the program had given it the processor (a test driver delivering a
+// focus change at once): they are made again at the same moments.
 enum Channel {
   ClockChannel,
   EventChannel,
   KeyChannel,
   JoystickChannel,
   ScreenChannel,
+  IdleChannel,
   CheckChannel,
   channelCount
 };
@@ -197,17 +201,23 @@ struct ScreenRecord {
   int width = 0;
   int height = 0;
 };
+struct IdleRecord {
+  std::uint64_t skip = 0;
+  std::uint32_t looks = 0;  // at least 1
+};
 
 void WriteEvent(ChannelWriter& out, const EventRecord& record);
 void WriteKey(ChannelWriter& out, const KeyRecord& record);
 void WriteJoystick(ChannelWriter& out, const JoystickRecord& record);
 void WriteScreen(ChannelWriter& out, const ScreenRecord& record);
+void WriteIdle(ChannelWriter& out, const IdleRecord& record);
 void WriteCheck(ChannelWriter& out, std::uint32_t previousFrame, const Check& check);
 
 bool ReadEvent(ChannelReader& in, EventRecord* record);
 bool ReadKey(ChannelReader& in, KeyRecord* record);
 bool ReadJoystick(ChannelReader& in, JoystickRecord* record);
 bool ReadScreen(ChannelReader& in, ScreenRecord* record);
+bool ReadIdle(ChannelReader& in, IdleRecord* record);
 bool ReadCheck(ChannelReader& in, std::uint32_t previousFrame, Check* check);
 
 // A fast hash of the window's pixels, the same on every build.

@@ -38,6 +38,7 @@ struct Recorder {
   ChangeLog keys;
   ChangeLog joystick;
   ChangeLog screen;
+  ChangeLog idle;
   std::string checks;
   std::uint32_t checkCount = 0;
   std::uint32_t lastCheckFrame = 0;
@@ -56,6 +57,7 @@ struct Player {
   ChangeFeed<KeyRecord> keys;
   ChangeFeed<JoystickRecord> joystick;
   ChangeFeed<ScreenRecord> screen;
+  ChangeFeed<IdleRecord> idle;
   ChannelReader checks;
   std::uint32_t lastCheckFrame = 0;
   std::array<bool, 256> keyDown{};
@@ -79,6 +81,9 @@ struct State {
   // Shared by both: the pass and frame bookkeeping.
   bool tickReadThisPass = false;
   bool inputPolledThisPass = false;
+  // Inside the host's Idle, and how many looks at the queue were made there.
+  int idleDepth = 0;
+  std::uint32_t looksThisIdle = 0;
   std::uint32_t frames = 0;
   bool windowOpen = false;
   bool started = false;  // the first reading after the window opened was taken
@@ -251,6 +256,7 @@ Demo ComposeDemo(const Check& last) {
   demo.channels[KeyChannel] = recorder.keys.bytes;
   demo.channels[JoystickChannel] = recorder.joystick.bytes;
   demo.channels[ScreenChannel] = recorder.screen.bytes;
+  demo.channels[IdleChannel] = recorder.idle.bytes;
   std::string checks = recorder.checks;
   ChannelWriter out(&checks);
   WriteCheck(out, recorder.lastCheckFrame, last);
@@ -336,6 +342,7 @@ void StartPlayback(const Demo& demo, const PlaySettings& settings) {
   OpenFeed(player.keys, player.demo.channels[KeyChannel], ReadKey);
   OpenFeed(player.joystick, player.demo.channels[JoystickChannel], ReadJoystick);
   OpenFeed(player.screen, player.demo.channels[ScreenChannel], ReadScreen);
+  OpenFeed(player.idle, player.demo.channels[IdleChannel], ReadIdle);
   player.checks = ChannelReader(player.demo.channels[CheckChannel], 0);
   player.result.checksTotal = demo.trailer.checks;
 }
@@ -552,6 +559,37 @@ bool OpenWindow(const char* title, int x, int y, int clientWidth, int clientHeig
   const bool opened = host::OpenWindow(shown.c_str(), x, y, clientWidth, clientHeight, why);
   if (opened) state.windowOpen = true;
   return opened;
+}
+
+void Idle(DWORD milliseconds) {
+  demo::State& state = Current();
+  // A look at the queue from inside Idle may find it empty and idle again;
+  // only the outermost call counts.
+  if (state.mode == Mode::Off || state.idleDepth > 0) return host::Idle(milliseconds);
+  ++state.idleDepth;
+  state.looksThisIdle = 0;
+  host::Idle(milliseconds);
+  if (state.mode == Mode::Record) {
+    demo::ChangeLog& log = state.recorder.idle;
+    if (state.looksThisIdle == 0) {
+      ++log.unchanged;
+    } else {
+      demo::WriteChange(log, [&](demo::ChannelWriter& out, std::uint64_t skip) {
+        demo::WriteIdle(out, demo::IdleRecord{skip, state.looksThisIdle});
+      });
+    }
+  } else if (auto change = demo::TakeChange(state.player.idle, demo::ReadIdle)) {
+    for (std::uint32_t i = 0; i < change->looks; ++i) {
+      MSG message;
+      PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    }
+  }
+  --state.idleDepth;
+}
+
+void PeekStarted() {
+  demo::State& state = Current();
+  if (state.mode == Mode::Record && state.idleDepth > 0) ++state.looksThisIdle;
 }
 
 void QueueEmpty() {

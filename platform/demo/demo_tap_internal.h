@@ -17,6 +17,11 @@ bool ReadJoystick(JOYINFO* info);
 void ScreenSize(int* width, int* height);
 bool OpenWindow(const char* title, int x, int y, int clientWidth, int clientHeight, std::string* why);
 
+// Gives the processor to the host while the queue is empty.
+void Idle(DWORD milliseconds);
+// A look at the message queue begins.
+void PeekStarted();
+
 // The message queue was found empty: the end of a pass of the program's
 // loop, and of a frame if the pass read the clock and polled the input.
 void QueueEmpty();
