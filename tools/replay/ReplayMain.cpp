@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "tools/replay/KeyScript.h"
+#include "tools/replay/Quote.h"
 #include "tools/replay/Replay.h"
+#include "tools/replay/ScriptFile.h"
 #include "tools/replay/Soak.h"
 
 namespace {
@@ -58,6 +60,11 @@ std::optional<Number> ParseNumber(const std::string& text, Number lowest, Number
 // not from --dir.
 std::string FromStartFolder(const std::string& path) { return std::filesystem::absolute(path).string(); }
 
+// An argument as a message shows it: one line, whatever it holds.
+std::string Shown(const std::string& text) { return replay::Quoted(text, 40); }
+
+std::string CannotWriteDump(const std::string& path) { return "cannot write the dump " + Shown(path); }
+
 struct BadArguments {
   std::string why;
 };
@@ -71,7 +78,7 @@ Arguments ParseArguments(int argc, char** argv) {
       return argv[++i];
     };
     auto bad = [&](const std::string& text) {
-      return BadArguments{"bad value for " + option + ": '" + text + "'"};
+      return BadArguments{"bad value for " + option + ": " + Shown(text)};
     };
 
     if (option == "--start-tick") {
@@ -104,7 +111,7 @@ Arguments ParseArguments(int argc, char** argv) {
       if (!frame) throw bad(text);
       arguments.shots.push_back(replay::Shot{*frame, text.substr(colon + 1)});
     } else {
-      throw BadArguments{"unknown argument '" + option + "'"};
+      throw BadArguments{"unknown argument " + Shown(option)};
     }
   }
 
@@ -140,15 +147,17 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<replay::KeyScript> script;
   if (!arguments.keysPath.empty()) {
-    std::ifstream text(arguments.keysPath);
-    if (!text) {
-      Complain("cannot read " + arguments.keysPath);
+    std::string why;
+    std::optional<std::string> contents = replay::ReadScriptFile(arguments.keysPath, &why);
+    if (!contents) {
+      Complain("cannot read the key script " + Shown(arguments.keysPath) + ": " + why);
       return exitBadInput;
     }
+    std::istringstream text(*contents);
     replay::ScriptError error;
     std::optional<replay::KeyScript> parsed = replay::KeyScript::Parse(text, &error);
     if (!parsed) {
-      Complain(arguments.keysPath + ":" + std::to_string(error.line) + ": " + error.message);
+      Complain(replay::Escaped(arguments.keysPath) + ":" + std::to_string(error.line) + ": " + error.message);
       return exitBadInput;
     }
     script = std::make_unique<replay::KeyScript>(std::move(*parsed));
@@ -163,13 +172,13 @@ int main(int argc, char** argv) {
   if (!arguments.dumpPath.empty()) {
     dump.open(arguments.dumpPath, std::ios::binary | std::ios::trunc);
     if (!dump) {
-      Complain("cannot write " + arguments.dumpPath);
+      Complain(CannotWriteDump(arguments.dumpPath));
       return exitBadInput;
     }
   }
   // The game looks for "Music.mid" and "HiScores.dat" in its working folder.
   if (!arguments.dir.empty() && chdir(arguments.dir.c_str()) != 0) {
-    Complain("cannot enter " + arguments.dir);
+    Complain("cannot enter " + Shown(arguments.dir));
     return exitBadInput;
   }
 
@@ -195,9 +204,11 @@ int main(int argc, char** argv) {
     outcome = replay::RunReplay(settings);
   }
 
+  // A dump that failed is reported in one wording, whether the run stopped
+  // at the failed write or a buffered build only learnt of it at the close.
   if (dump.is_open()) {
     dump.close();
-    if (!dump && outcome.failure.empty()) outcome.failure = "cannot write " + arguments.dumpPath;
+    if (!dump) outcome.failure = CannotWriteDump(arguments.dumpPath);
   }
   if (!outcome.failure.empty()) {
     Complain(outcome.failure);
