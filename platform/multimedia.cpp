@@ -70,7 +70,7 @@ void TraceSoundFailure(LPCSTR sound, const char* what) {
 
 bool PlaySound(LPCSTR sound, HMODULE module, DWORD flags) {
   if (!sound) return host::PlayWave(silence, sizeof silence, 0);
-  if ((flags & SND_NOSTOP) && host::WavePlaying()) return false;
+  if ((flags & SND_NOSTOP) && tap::WavePlaying()) return false;
   // Sounds come only from resources; files, aliases and memory images are
   // not carried by this layer.
   if ((flags & SND_RESOURCE) != SND_RESOURCE) return false;

@@ -76,6 +76,11 @@ struct PlayResult {
 };
 PlayResult PlaybackResult();
 
+// Frames run so far in the recording or the playback, and the clock's
+// reading at which the last of them began.
+std::uint32_t FramesRun();
+DWORD LastFrameTick();
+
 // Back to passing everything through, as if neither had started.
 void StopAll();
 

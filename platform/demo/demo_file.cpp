@@ -193,11 +193,13 @@ bool CheckBody(const Demo& demo, const std::array<std::size_t, channelCount>& of
   JoystickRecord joystick;
   ScreenRecord screen;
   IdleRecord idle;
+  SoundRecord sound;
   if (!drain(EventChannel, [&](ChannelReader& in) { return ReadEvent(in, &event); }) ||
       !drain(KeyChannel, [&](ChannelReader& in) { return ReadKey(in, &key); }) ||
       !drain(JoystickChannel, [&](ChannelReader& in) { return ReadJoystick(in, &joystick); }) ||
       !drain(ScreenChannel, [&](ChannelReader& in) { return ReadScreen(in, &screen); }) ||
-      !drain(IdleChannel, [&](ChannelReader& in) { return ReadIdle(in, &idle); }))
+      !drain(IdleChannel, [&](ChannelReader& in) { return ReadIdle(in, &idle); }) ||
+      !drain(SoundChannel, [&](ChannelReader& in) { return ReadSound(in, &sound); }))
     return false;
 
   ChannelReader checks(demo.channels[CheckChannel], offsets[CheckChannel]);
@@ -468,6 +470,18 @@ bool ReadScreen(ChannelReader& in, ScreenRecord* record) {
 void WriteIdle(ChannelWriter& out, const IdleRecord& record) {
   out.Unsigned(record.skip);
   out.Unsigned(record.looks);
+}
+
+void WriteSound(ChannelWriter& out, const SoundRecord& record) {
+  out.Unsigned(record.skip);
+  out.Byte(record.playing ? 1 : 0);
+}
+
+bool ReadSound(ChannelReader& in, SoundRecord* record) {
+  std::uint8_t playing = 0;
+  if (!in.Unsigned(&record->skip, UINT32_MAX) || !in.Byte(&playing, 1)) return false;
+  record->playing = playing != 0;
+  return true;
 }
 
 // A driver delivers a few changes of focus at a time, never more.

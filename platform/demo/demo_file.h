@@ -72,9 +72,10 @@ struct Check {
   int baseHitPoints = 0;
 };
 
-// The idle channel counts the looks at the message queue that the host made
-// while the program had given it the processor (a test driver delivering a
-// focus change at once): they are made again at the same moments.
+// The sound channel holds whether the last sound was still playing, each
+// time a sound that must not cut another asked. The idle channel counts the looks at the message queue that
+// the host made while the program had given it the processor (a test driver delivering a focus change at
+// once): they are made again at the same moments.
 enum Channel {
   ClockChannel,
   EventChannel,
@@ -82,6 +83,7 @@ enum Channel {
   JoystickChannel,
   ScreenChannel,
   IdleChannel,
+  SoundChannel,
   CheckChannel,
   channelCount
 };
@@ -201,6 +203,10 @@ struct ScreenRecord {
   int width = 0;
   int height = 0;
 };
+struct SoundRecord {
+  std::uint64_t skip = 0;
+  bool playing = false;
+};
 struct IdleRecord {
   std::uint64_t skip = 0;
   std::uint32_t looks = 0;  // at least 1
@@ -211,6 +217,7 @@ void WriteKey(ChannelWriter& out, const KeyRecord& record);
 void WriteJoystick(ChannelWriter& out, const JoystickRecord& record);
 void WriteScreen(ChannelWriter& out, const ScreenRecord& record);
 void WriteIdle(ChannelWriter& out, const IdleRecord& record);
+void WriteSound(ChannelWriter& out, const SoundRecord& record);
 void WriteCheck(ChannelWriter& out, std::uint32_t previousFrame, const Check& check);
 
 bool ReadEvent(ChannelReader& in, EventRecord* record);
@@ -218,6 +225,7 @@ bool ReadKey(ChannelReader& in, KeyRecord* record);
 bool ReadJoystick(ChannelReader& in, JoystickRecord* record);
 bool ReadScreen(ChannelReader& in, ScreenRecord* record);
 bool ReadIdle(ChannelReader& in, IdleRecord* record);
+bool ReadSound(ChannelReader& in, SoundRecord* record);
 bool ReadCheck(ChannelReader& in, std::uint32_t previousFrame, Check* check);
 
 // A fast hash of the window's pixels, the same on every build.

@@ -39,6 +39,8 @@ struct Recorder {
   ChangeLog joystick;
   ChangeLog screen;
   ChangeLog idle;
+  ChangeLog sound;
+  bool wavePlaying = false;
   std::string checks;
   std::uint32_t checkCount = 0;
   std::uint32_t lastCheckFrame = 0;
@@ -58,6 +60,8 @@ struct Player {
   ChangeFeed<JoystickRecord> joystick;
   ChangeFeed<ScreenRecord> screen;
   ChangeFeed<IdleRecord> idle;
+  ChangeFeed<SoundRecord> sound;
+  bool wavePlaying = false;
   ChannelReader checks;
   std::uint32_t lastCheckFrame = 0;
   std::array<bool, 256> keyDown{};
@@ -83,6 +87,9 @@ struct State {
   bool inputPolledThisPass = false;
   // Inside the host's Idle, and how many looks at the queue were made there.
   int idleDepth = 0;
+  DWORD lastReading = 0;
+  DWORD passTick = 0;  // the reading taken just before this pass polled the input
+  DWORD lastFrameTick = 0;
   std::uint32_t looksThisIdle = 0;
   std::uint32_t frames = 0;
   bool windowOpen = false;
@@ -257,6 +264,7 @@ Demo ComposeDemo(const Check& last) {
   demo.channels[JoystickChannel] = recorder.joystick.bytes;
   demo.channels[ScreenChannel] = recorder.screen.bytes;
   demo.channels[IdleChannel] = recorder.idle.bytes;
+  demo.channels[SoundChannel] = recorder.sound.bytes;
   std::string checks = recorder.checks;
   ChannelWriter out(&checks);
   WriteCheck(out, recorder.lastCheckFrame, last);
@@ -282,6 +290,7 @@ StartFacts& RecordedStart() {
 void FrameEnded() {
   State& state = Current();
   const std::uint32_t frame = ++state.frames;
+  state.lastFrameTick = state.passTick;
   const GameFacts facts = ReadGameFacts();
   if (facts.roundOver && !state.roundWasOver)
     state.rounds.push_back(Round{facts.score, facts.lives, facts.baseHitPoints <= 0});
@@ -343,6 +352,7 @@ void StartPlayback(const Demo& demo, const PlaySettings& settings) {
   OpenFeed(player.joystick, player.demo.channels[JoystickChannel], ReadJoystick);
   OpenFeed(player.screen, player.demo.channels[ScreenChannel], ReadScreen);
   OpenFeed(player.idle, player.demo.channels[IdleChannel], ReadIdle);
+  OpenFeed(player.sound, player.demo.channels[SoundChannel], ReadSound);
   player.checks = ChannelReader(player.demo.channels[CheckChannel], 0);
   player.result.checksTotal = demo.trailer.checks;
 }
@@ -365,6 +375,10 @@ PlayResult PlaybackResult() {
   result.table = ReadGameFacts().table;
   return result;
 }
+
+std::uint32_t FramesRun() { return Current().frames; }
+
+DWORD LastFrameTick() { return Current().lastFrameTick; }
 
 void StopAll() {
   State& state = Current();
@@ -396,6 +410,7 @@ DWORD TickCount() {
       reading = demo::PlayTick();
       break;
   }
+  state.lastReading = reading;
   if (state.windowOpen && !state.started) {
     // The game reads the clock first to seed its random numbers, just after
     // it has read the table.
@@ -412,6 +427,7 @@ DWORD TickCount() {
 
 bool KeyDown(int virtualKey) {
   demo::State& state = Current();
+  if (!state.inputPolledThisPass) state.passTick = state.lastReading;
   state.inputPolledThisPass = true;
   const auto key = static_cast<std::uint8_t>(virtualKey);
   switch (state.mode) {
@@ -485,6 +501,7 @@ bool PollEvent(host::Event* event) {
 
 bool ReadJoystick(JOYINFO* info) {
   demo::State& state = Current();
+  if (!state.inputPolledThisPass) state.passTick = state.lastReading;
   state.inputPolledThisPass = true;
   switch (state.mode) {
     case Mode::Off:
@@ -550,6 +567,33 @@ void ScreenSize(int* width, int* height) {
   }
   if (width) *width = w;
   if (height) *height = h;
+}
+
+bool WavePlaying() {
+  demo::State& state = Current();
+  switch (state.mode) {
+    case Mode::Off:
+      return host::WavePlaying();
+    case Mode::Record: {
+      const bool playing = host::WavePlaying();
+      demo::Recorder& recorder = state.recorder;
+      if (playing == recorder.wavePlaying) {
+        ++recorder.sound.unchanged;
+      } else {
+        recorder.wavePlaying = playing;
+        demo::WriteChange(recorder.sound, [&](demo::ChannelWriter& out, std::uint64_t skip) {
+          demo::WriteSound(out, demo::SoundRecord{skip, playing});
+        });
+      }
+      return playing;
+    }
+    case Mode::Play: {
+      demo::Player& player = state.player;
+      if (auto change = demo::TakeChange(player.sound, demo::ReadSound)) player.wavePlaying = change->playing;
+      return player.wavePlaying;
+    }
+  }
+  return false;
 }
 
 bool OpenWindow(const char* title, int x, int y, int clientWidth, int clientHeight, std::string* why) {

@@ -15,6 +15,7 @@ bool KeyDown(int virtualKey);
 bool PollEvent(host::Event* event);
 bool ReadJoystick(JOYINFO* info);
 void ScreenSize(int* width, int* height);
+bool WavePlaying();
 bool OpenWindow(const char* title, int x, int y, int clientWidth, int clientHeight, std::string* why);
 
 // Gives the processor to the host while the queue is empty.

@@ -1,9 +1,11 @@
 // vantorel-replay: runs the real game on the headless host from a start tick
-// and a key script (or a seeded stream of random keys, for a soak) and writes
-// what happened, frame by frame.
+// and a key script (or a seeded stream of random keys, for a soak), or from a
+// demo, and writes what happened, frame by frame; verifies demos.
 //
-// Exit codes: 0 when every frame ran and the game closed normally; 1 when the
-// run failed; 2 for bad arguments or a malformed key script.
+// Exit codes: 0 when every frame ran and the game closed normally (a demo:
+// every check matched); 1 when the run failed or a demo went out of sync; 2
+// for bad arguments, a malformed key script, or a file that is not a
+// readable demo.
 #include <unistd.h>
 
 #include <charconv>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/replay/DemoRun.h"
 #include "tools/replay/KeyScript.h"
 #include "tools/replay/Quote.h"
 #include "tools/replay/Replay.h"
@@ -30,7 +33,10 @@ constexpr const char* usage =
     "usage: vantorel-replay --start-tick T --frames N [--keys FILE] [--dump FILE] [--shot K:FILE.png]... "
     "[--dir DIR]\n"
     "       vantorel-replay --soak SEED --frames N [--start-tick T] [--max-sprites M] [--dump FILE] "
-    "[--shot K:FILE.png]... [--dir DIR]\n";
+    "[--shot K:FILE.png]... [--dir DIR]\n"
+    "       (either form may add --record FILE.vdemo)\n"
+    "       vantorel-replay --demo FILE.vdemo [--dump FILE] [--shot K:FILE.png]...\n"
+    "       vantorel-replay --verify FILE.vdemo\n";
 
 constexpr int exitFailed = 1;
 constexpr int exitBadInput = 2;
@@ -44,6 +50,9 @@ struct Arguments {
   std::string dumpPath;
   std::string dir;
   std::vector<replay::Shot> shots;
+  std::string demoPath;  // --demo or --verify
+  bool verify = false;
+  std::string recordPath;
 };
 
 template <typename Number>
@@ -103,6 +112,12 @@ Arguments ParseArguments(int argc, char** argv) {
       arguments.dumpPath = value();
     } else if (option == "--dir") {
       arguments.dir = value();
+    } else if (option == "--demo" || option == "--verify") {
+      if (!arguments.demoPath.empty()) throw BadArguments{"--demo and --verify name one demo, once"};
+      arguments.demoPath = value();
+      arguments.verify = option == "--verify";
+    } else if (option == "--record") {
+      arguments.recordPath = value();
     } else if (option == "--shot") {
       const std::string text = value();
       const std::size_t colon = text.find(':');
@@ -115,6 +130,17 @@ Arguments ParseArguments(int argc, char** argv) {
     }
   }
 
+  if (!arguments.demoPath.empty()) {
+    // A demo carries its own start, keys and length.
+    const char* with = arguments.verify ? "--verify" : "--demo";
+    if (arguments.frames || arguments.startTick || arguments.soakSeed || arguments.maxSprites ||
+        !arguments.keysPath.empty() || !arguments.dir.empty() || !arguments.recordPath.empty())
+      throw BadArguments{std::string(with) +
+                         " takes no --frames, --start-tick, --soak, --keys, --dir or --record"};
+    if (arguments.verify && (!arguments.dumpPath.empty() || !arguments.shots.empty()))
+      throw BadArguments{"--verify takes no --dump or --shot; use --demo"};
+    return arguments;
+  }
   if (!arguments.frames) throw BadArguments{"--frames is required"};
   if (arguments.soakSeed) {
     if (!arguments.keysPath.empty()) throw BadArguments{"--keys and --soak exclude each other"};
@@ -133,6 +159,37 @@ Arguments ParseArguments(int argc, char** argv) {
 
 void Complain(const std::string& message) { std::cerr << "vantorel-replay: " << message << "\n"; }
 
+int RunDemo(Arguments& arguments) {
+  replay::DemoSettings settings;
+  settings.path = arguments.demoPath;
+  settings.verify = arguments.verify;
+  std::ofstream dump;
+  if (!arguments.dumpPath.empty()) {
+    dump.open(arguments.dumpPath, std::ios::binary | std::ios::trunc);
+    if (!dump) {
+      Complain(CannotWriteDump(arguments.dumpPath));
+      return exitBadInput;
+    }
+    settings.dump = &dump;
+  }
+  for (replay::Shot& shot : arguments.shots) shot.path = FromStartFolder(shot.path);
+  settings.shots = arguments.shots;
+  replay::DemoOutcome outcome = replay::PlayDemo(settings);
+  if (dump.is_open()) {
+    dump.close();
+    if (!dump && outcome.exitCode == 0) {
+      outcome.exitCode = exitFailed;
+      outcome.failure = CannotWriteDump(arguments.dumpPath);
+    }
+  }
+  if (arguments.verify && !outcome.summary.empty()) std::cout << outcome.summary << std::endl;
+  if (outcome.exitCode != 0) {
+    const std::string where = outcome.exitCode == exitBadInput ? Shown(arguments.demoPath) + ": " : "";
+    Complain(where + outcome.failure);
+  }
+  return outcome.exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +201,8 @@ int main(int argc, char** argv) {
     std::cerr << usage;
     return exitBadInput;
   }
+
+  if (!arguments.demoPath.empty()) return RunDemo(arguments);
 
   std::unique_ptr<replay::KeyScript> script;
   if (!arguments.keysPath.empty()) {
@@ -182,6 +241,8 @@ int main(int argc, char** argv) {
     return exitBadInput;
   }
 
+  if (!arguments.recordPath.empty()) arguments.recordPath = FromStartFolder(arguments.recordPath);
+  if (!arguments.recordPath.empty()) replay::StartRecordingRun();
   replay::ReplayOutcome outcome;
   if (arguments.soakSeed) {
     replay::SoakSettings soak;
@@ -209,6 +270,11 @@ int main(int argc, char** argv) {
   if (dump.is_open()) {
     dump.close();
     if (!dump) outcome.failure = CannotWriteDump(arguments.dumpPath);
+  }
+  if (!arguments.recordPath.empty()) {
+    std::string why;
+    if (!replay::FinishRecording(arguments.recordPath, &why) && outcome.failure.empty())
+      outcome.failure = "cannot write the demo " + Shown(arguments.recordPath) + ": " + why;
   }
   if (!outcome.failure.empty()) {
     Complain(outcome.failure);
