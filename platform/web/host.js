@@ -9,7 +9,8 @@ Module.web = (() => {
   const EVENT_DEACTIVATE = 1;
   const EVENT_CLOSE = 2;
   // Browser key names to the Windows virtual keys the game polls.
-  const VIRTUAL_KEYS = { ArrowLeft: 0x25, ArrowRight: 0x27, Space: 0x20, Enter: 0x0d, NumpadEnter: 0x0d };
+  // Escape ends a replay.
+  const VIRTUAL_KEYS = { ArrowLeft: 0x25, ArrowRight: 0x27, Space: 0x20, Enter: 0x0d, NumpadEnter: 0x0d, Escape: 0x1b };
   const SCORES_KEY = 'Vantorel/HiScores.dat';
   const SCORES_FILE = '/HiScores.dat';
 
@@ -37,6 +38,8 @@ Module.web = (() => {
 
   // ---- Keyboard
   function onKey(event, down) {
+    // Keys typed into the page's own controls are theirs, not the game's.
+    if (event.target instanceof Element && event.target.closest('button, input, select, textarea, a')) return;
     const virtualKey = VIRTUAL_KEYS[event.code] ?? (event.key === ' ' ? 0x20 : VIRTUAL_KEYS[event.key]);
     if (virtualKey === undefined) return;
     event.preventDefault();  // arrows and Space would scroll the page
@@ -248,6 +251,11 @@ Module.web = (() => {
   window.addEventListener('pagehide', () => {
     if (closed || !Module.calledRun) return;
     closed = true;
+    try {
+      Module._vantorel_demo_snapshot();
+    } catch (error) {
+      console.warn('The demo of this visit could not be taken:', error);
+    }
     events.push(EVENT_CLOSE);
     try {
       Module._vantorel_page_closing();
