@@ -38,7 +38,8 @@ build_page() {
   local synth="$root/tools/web/node_modules/js-synthesizer"
   mkdir -p "$out/licences"
   cp "$work/platform/web/vantorel.js" "$work/platform/web/vantorel.wasm" "$out/"
-  cp "$root/platform/web/index.html" "$out/"
+  cp "$root/platform/web/index.html" "$root/platform/web/manifest.webmanifest" "$out/"
+  /usr/bin/python3 "$root/tools/art/web_icons.py" "$root/resources/icons/Vantorel.ico" "$out"
   cp "$root/resources/icons/Vantorel.ico" "$out/favicon.ico"
   cp "$root/resources/Music.mid" "$out/"
   cp "$synth/dist/js-synthesizer.min.js" "$synth/dist/js-synthesizer.worklet.min.js" "$out/"
@@ -49,9 +50,10 @@ build_page() {
   cp /usr/share/common-licenses/GPL-2 "$out/licences/GPL-2.txt"
   cp "$synth/LICENSE" "$out/licences/js-synthesizer.txt"
   cp "$synth/externals/LICENSE.fluidsynth.txt" "$out/licences/fluidsynth.txt"
+  /usr/bin/python3 "$root/tools/web-seal.py" "$out" "$root/platform/web/sw.js"
   local compressed=0 file
   for file in "$out"/*; do
-    [[ -f "$file" && "$file" != *.sf2 ]] && compressed=$((compressed + $(gzip -9c "$file" | wc -c)))
+    [[ -f "$file" && "$file" != *.sf2 && "$file" != *.gz ]] && compressed=$((compressed + $(gzip -9c "$file" | wc -c)))
   done
   echo "Page built in $out; $((compressed / 1024)) KiB compressed (gzip -9) without the soundfont"
 }
