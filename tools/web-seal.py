@@ -5,7 +5,7 @@ compresses well, for servers that send such copies (nginx's gzip_static).
 
     /usr/bin/python3 tools/web-seal.py <page folder> <service worker template>
 
-The id is a digest of all the files, so any change to any file is a new build.
+The id is a digest of all the files and the worker, so any change is a new build.
 """
 import gzip
 import hashlib
@@ -30,6 +30,8 @@ def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__.strip().splitlines()[3].strip())
     folder, template = sys.argv[1:]
+    with open(template, encoding="utf-8") as f:
+        worker = f.read()
     files = {}
     for path in page_files(folder):
         with open(os.path.join(folder, path), "rb") as f:
@@ -41,9 +43,7 @@ def main():
                 f.write(gzip.compress(data, 9, mtime=0))
         elif os.path.exists(packed):
             os.remove(packed)
-    build_id = hashlib.sha256(json.dumps(files, sort_keys=True).encode()).hexdigest()[:16]
-    with open(template, encoding="utf-8") as f:
-        worker = f.read()
+    build_id = hashlib.sha256(json.dumps(files, sort_keys=True).encode() + worker.encode()).hexdigest()[:16]
     build = json.dumps({"id": build_id, "files": files}, indent=2, sort_keys=True)
     if "'@BUILD@'" not in worker:
         raise SystemExit(f"{template}: no '@BUILD@' to fill in")

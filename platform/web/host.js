@@ -42,11 +42,14 @@ Module.web = (() => {
     const virtualKey = VIRTUAL_KEYS[event.code] ?? (event.key === ' ' ? 0x20 : VIRTUAL_KEYS[event.key]);
     if (virtualKey === undefined) return;
     event.preventDefault();  // arrows and Space would scroll the page
+    // Also through the merged input, so a press shorter than a frame counts.
     if (down) {
       keys.add(virtualKey);
+      Module.webInput.press('keyboard', virtualKey);
       unlockAudio();
     } else {
       keys.delete(virtualKey);
+      Module.webInput.release('keyboard', virtualKey);
     }
   }
   window.addEventListener('keydown', (event) => onKey(event, true));

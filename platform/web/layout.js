@@ -66,7 +66,7 @@ Module.webLayout = (() => {
       if (loading) loading.remove();
       fit();
       // After the first picture, so it never waits for the offline copy.
-      if ('serviceWorker' in navigator && isSecureContext) {
+      if ('serviceWorker' in navigator && isSecureContext && navigator.onLine) {
         navigator.serviceWorker.register('sw.js').catch((error) => console.warn('No offline copy:', error));
       }
     },

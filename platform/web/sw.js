@@ -51,7 +51,7 @@ self.addEventListener('fetch', (event) => {
   event.respondWith((async () => {
     const cache = await caches.open(CACHE_PREFIX + BUILD.id);
     const path = new URL(url.pathname === new URL('./', location).pathname ? 'index.html' : url.pathname, location);
-    const cached = await cache.match(path.href, { ignoreSearch: true });
+    const cached = await cache.match(path.href, { ignoreSearch: true, ignoreVary: true });
     return cached ?? fetch(event.request);
   })());
 });
