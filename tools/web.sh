@@ -38,7 +38,8 @@ build_page() {
   local synth="$root/tools/web/node_modules/js-synthesizer"
   mkdir -p "$out/licences"
   cp "$work/platform/web/vantorel.js" "$work/platform/web/vantorel.wasm" "$out/"
-  cp "$root/platform/web/index.html" "$root/platform/web/manifest.webmanifest" "$out/"
+  cp "$root/platform/web/index.html" "$root/platform/web/manifest.webmanifest" "$root/platform/web/fluidsynth-log.js" \
+    "$out/"
   /usr/bin/python3 "$root/tools/art/web_icons.py" "$root/resources/icons/Vantorel.ico" "$out"
   cp "$root/resources/icons/Vantorel.ico" "$out/favicon.ico"
   cp "$root/resources/Music.mid" "$out/"

@@ -150,6 +150,7 @@ Module.web = (() => {
         const worklet = graph.context.audioWorklet;
         await worklet.addModule('libfluidsynth.js');
         await worklet.addModule('js-synthesizer.worklet.js');
+        await worklet.addModule('fluidsynth-log.js');
         const response = await fetch('TimGM6mb.sf2');
         if (!response.ok) throw new Error('TimGM6mb.sf2: ' + response.status);
         const soundfont = await response.arrayBuffer();

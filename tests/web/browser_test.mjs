@@ -225,12 +225,22 @@ try {
 
   await countPresents(page);
   // Enter starts a round (and unlocks the audio).
+  await page.waitForTimeout(1000);  // the synthesizer loads meanwhile, as for a player reading the title
+  const enterAt = await page.evaluate(() => performance.now());
   await page.keyboard.down('Enter');
   await page.waitForTimeout(150);
   await page.keyboard.up('Enter');
   await page.waitForTimeout(300);
   const [ship] = await compare(page, roundStart, [SHIP]);
   check(ship > 0.9, `Enter starts a round: the ship at (460, 625) (${(ship * 100).toFixed(1)} %)`);
+
+  // The first Enter of the session: the longest frame interval from half a
+  // second before it to a second after it, reported.
+  const aroundEnter = await page.evaluate((at) => {
+    const times = presentTimes.filter((t) => t >= at - 500 && t <= at + 1000);
+    return Math.max(0, ...times.slice(1).map((t, i) => t - times[i]));
+  }, enterAt);
+  console.log(`longest frame interval around the first Enter: ${aroundEnter.toFixed(1)} ms`);
 
   // The music plays (checked before anything fires: a round starts without a sound).
   let loudest = 0;
