@@ -230,17 +230,17 @@ try {
   await page.keyboard.down('Enter');
   await page.waitForTimeout(150);
   await page.keyboard.up('Enter');
-  await page.waitForTimeout(300);
-  const [ship] = await compare(page, roundStart, [SHIP]);
-  check(ship > 0.9, `Enter starts a round: the ship at (460, 625) (${(ship * 100).toFixed(1)} %)`);
-
+  await page.waitForTimeout(700);
   // The first Enter of the session: the longest frame interval from half a
-  // second before it to a second after it, reported.
+  // second before it to the moment the comparisons below start (they hold
+  // the page's thread themselves), reported.
   const aroundEnter = await page.evaluate((at) => {
-    const times = presentTimes.filter((t) => t >= at - 500 && t <= at + 1000);
+    const times = presentTimes.filter((t) => t >= at - 500);
     return Math.max(0, ...times.slice(1).map((t, i) => t - times[i]));
   }, enterAt);
   console.log(`longest frame interval around the first Enter: ${aroundEnter.toFixed(1)} ms`);
+  const [ship] = await compare(page, roundStart, [SHIP]);
+  check(ship > 0.9, `Enter starts a round: the ship at (460, 625) (${(ship * 100).toFixed(1)} %)`);
 
   // The music plays (checked before anything fires: a round starts without a sound).
   let loudest = 0;
