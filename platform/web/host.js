@@ -11,7 +11,6 @@ Module.web = (() => {
   // Browser key names to the Windows virtual keys the game polls.
   const VIRTUAL_KEYS = { ArrowLeft: 0x25, ArrowRight: 0x27, Space: 0x20, Enter: 0x0d, NumpadEnter: 0x0d };
 
-  const keys = new Set();
   const events = [];
   let active = true;
   let canvas = null;
@@ -26,10 +25,7 @@ Module.web = (() => {
   function setActive(nowActive) {
     if (nowActive === active) return;
     active = nowActive;
-    if (!active) {
-      keys.clear();  // a key let go elsewhere is never seen here
-      Module.webInput.clear();
-    }
+    if (!active) Module.webInput.clear();  // a key let go elsewhere is never seen here
     events.push(active ? EVENT_ACTIVATE : EVENT_DEACTIVATE);
   }
   window.addEventListener('blur', () => setActive(false));
@@ -42,13 +38,11 @@ Module.web = (() => {
     const virtualKey = VIRTUAL_KEYS[event.code] ?? (event.key === ' ' ? 0x20 : VIRTUAL_KEYS[event.key]);
     if (virtualKey === undefined) return;
     event.preventDefault();  // arrows and Space would scroll the page
-    // Also through the merged input, so a press shorter than a frame counts.
+    // Merged with the other inputs; a press shorter than a frame counts.
     if (down) {
-      keys.add(virtualKey);
       Module.webInput.press('keyboard', virtualKey);
       unlockAudio();
     } else {
-      keys.delete(virtualKey);
       Module.webInput.release('keyboard', virtualKey);
     }
   }
@@ -269,7 +263,7 @@ Module.web = (() => {
     },
     keyDown(virtualKey) {
       Module.webGamepads.poll();
-      return keys.has(virtualKey) || Module.webInput.down(virtualKey);
+      return Module.webInput.down(virtualKey);
     },
     unlockAudio,
     yieldOnce() {

@@ -1,7 +1,8 @@
-// The keys the on-screen controls and gamepads hold, merged with the
-// keyboard as the desktop host merges a game controller. A press is held
-// for the game until it has read the key once, so a tap shorter than a
-// frame still counts.
+// The keys the player holds on the keyboard, the on-screen controls and
+// gamepads, merged as the desktop host merges a game controller with the
+// keyboard: a key is down while any of them holds it. A press is held for
+// the game until it has read the key once, so a tap shorter than a frame
+// still counts.
 'use strict';
 
 Module.webInput = (() => {

@@ -221,7 +221,7 @@ try {
   {
     const context = (persistent = await chromium.launchPersistentContext(join(scratch, 'profile'), { ...launchOptions,
       viewport: { width: 1280, height: 800 } }));
-    let page = await openGame(context);
+    const page = await openGame(context);
     const buildOf = () => /const BUILD = \{[^]*?"id": "(\w+)"/.exec(readFileSync(join(pageFolder, 'sw.js'), 'utf8'))[1];
     const firstBuild = buildOf();
     // Until the worker of build `id` is active with its cache (a minute at most).
@@ -284,8 +284,9 @@ try {
       return !!(registration && registration.waiting);
     }), (ok) => ok, 600);
     check(waiting, 'after a rebuild, the new build waits for the old one\'s pages to close');
-    await page.close({ runBeforeUnload: true });
-    page = await openGame(context);
+    // The page goes; the next visit finds the new build in charge.
+    await page.goto('about:blank');
+    await page.goto(server.url);
     await cacheReady(secondBuild);
     await page.reload();
     await page.waitForFunction(() => window.Module && Module.calledRun, null, { timeout: 30000 });

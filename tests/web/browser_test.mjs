@@ -51,7 +51,8 @@ const titleOtherStars = nativeShot('title-other-stars', { table: TABLE, start: 7
 // (460, 625) and its first missile at (500, 600).
 const roundStart = nativeShot('round', { keys: '1 enter\n3 space\n', frames: 4 });
 
-const server = await serve(pageFolder);
+// A plain static server here (no compressed copies); the other page tests use compressed ones.
+const server = await serve(pageFolder, { plain: true });
 const profile = join(scratch, 'profile');
 const browser = await chromium.launchPersistentContext(profile, {
   executablePath: '/usr/bin/chromium',
