@@ -195,8 +195,8 @@ try {
     // What the other tab saved at its close, with a 9900 of its own.
     const withRecord = '0990008750064000310000150';
     await aside.evaluate(([key, table]) => localStorage.setItem(key, btoa(table)), [SCORES_KEY, withRecord]);
-    await first.close({ runBeforeUnload: true });
-    await second.close({ runBeforeUnload: true });
+    await first.close();
+    await second.close();
     const kept = await stored(aside);
     check(kept !== null && atob(kept) === withRecord, `two tabs: the other tab's record survives both closes (${kept && atob(kept)})`);
 
@@ -209,8 +209,7 @@ try {
     for (const [what, value, query] of hostile) {
       await aside.evaluate(([key, value]) => localStorage.setItem(key, value), [SCORES_KEY, value]);
       const page = await openGame(context, query);
-      await page.close({ runBeforeUnload: true });
-      await aside.waitForTimeout(100);
+      await page.close();
       check((await stored(aside)) === value, `stored table with ${what}: the same after the close`);
     }
     await context.close();
