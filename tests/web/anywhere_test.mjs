@@ -84,6 +84,7 @@ try {
     { name: 'phone sideways', viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 },
     { name: 'tablet', viewport: { width: 1024, height: 768 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 },
     { name: 'laptop', viewport: { width: 1366, height: 768 }, hasTouch: false, isMobile: false },
+    { name: 'laptop, the browser\'s own bars shown', viewport: { width: 1366, height: 657 }, hasTouch: false, isMobile: false },
     { name: '4K screen', viewport: { width: 3840, height: 2160 }, hasTouch: false, isMobile: false },
   ];
   for (const { name, ...profile } of profiles) {
@@ -155,14 +156,16 @@ try {
       window.testPad = { id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
                          timestamp: 0, axes: [0, 0, 0, 0], buttons };
       window.pressPad = (index, down) => (buttons[index] = { pressed: down, touched: down, value: down ? 1 : 0 });
-      navigator.getGamepads = () => [window.testPad, null, null, null];
+      // Plugged in once the game runs.
+      navigator.getGamepads = () => [window.padPlugged ? window.testPad : null, null, null, null];
     });
     const page = await openGame(context);
+    await page.evaluate(() => (window.padPlugged = true));
     await page.evaluate(() => pressPad(9, true));
     await page.waitForTimeout(150);
     await page.evaluate(() => pressPad(9, false));
     const started = await waitFor(() => shipAt(page), (s) => s.share > 0.9);
-    check(started.share > 0.9 && Math.abs(started.x - 460) <= 8, `gamepad: Start begins a round (ship at x ${started.x})`);
+    check(started.share > 0.9 && Math.abs(started.x - 460) <= 8, `gamepad plugged in during play: Start begins a round (ship at x ${started.x})`);
     await page.evaluate(() => (testPad.axes[0] = -1));
     await page.waitForTimeout(400);
     await page.evaluate(() => (testPad.axes[0] = 0));
@@ -283,12 +286,18 @@ try {
       return !!(registration && registration.waiting);
     }), (ok) => ok, 600);
     check(waiting, 'after a rebuild, the new build waits for the old one\'s pages to close');
-    // The page goes; the next visit finds the new build in charge.
-    await page.goto('about:blank');
-    await page.goto(server.url);
-    await cacheReady(secondBuild);
-    await page.reload();
-    await page.waitForFunction(() => window.Module && Module.calledRun, null, { timeout: 30000 });
+    // The page goes, and with it the old build's last page; the worker's
+    // switch takes a moment after that, so a visit may still find the old
+    // build whole, and a later one then the new one.
+    for (let visit = 0; visit < 10; ++visit) {
+      await page.goto('about:blank');
+      await page.waitForTimeout(300);
+      await page.goto(server.url);
+      await page.waitForFunction(() => window.Module && Module.calledRun, null, { timeout: 30000 });
+      const builds = await served();
+      check(builds[0] === builds[1], `visit ${visit + 1} after the rebuild: the files of one build (${builds})`);
+      if (builds[0]) break;
+    }
     const after = await served();
     const caches = await page.evaluate(() => caches.keys());
     check(after[0] && after[1] && caches.length === 1 && caches[0] === 'vantorel-' + secondBuild,
