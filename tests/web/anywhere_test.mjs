@@ -112,6 +112,15 @@ try {
           `${name}: the canvas ${shown.box.width.toFixed(0)} × ${shown.box.height.toFixed(0)} inside the viewport, ` +
             `no scrolling, touch controls ${touchShown ? 'shown' : touchHidden ? 'absent' : 'partly shown'}`);
     if (name === '4K screen') check(shown.box.width === 3000, '4K screen: the game at three whole times its size');
+    if (name === 'laptop') {
+      await page.click('#fullscreen');
+      await page.waitForTimeout(300);
+      const full = await page.evaluate(() => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return { on: !!document.fullscreenElement, inside: box.bottom <= innerHeight && box.right <= innerWidth };
+      });
+      check(full.on && full.inside, `laptop: the fullscreen button fills the screen, the game inside (${JSON.stringify(full)})`);
+    }
     await context.close();
   }
 
@@ -125,6 +134,13 @@ try {
       const r = button.getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
     }, label);
+    const gestures = await page.evaluate(() => {
+      const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+      document.getElementById('screen').dispatchEvent(menu);
+      return { menu: menu.defaultPrevented, touchAction: getComputedStyle(document.getElementById('game')).touchAction };
+    });
+    check(gestures.menu && gestures.touchAction === 'none',
+          `touch: no menu on a long press, no page gestures over the game (touch-action ${gestures.touchAction})`);
     const [start, left, fire] = [await centre('Start'), await centre('Left'), await centre('Fire')];
     const touch = (type, points) =>
       cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p, id) => ({ ...p, id })) });
