@@ -17,8 +17,14 @@ import sys
 COMPRESSED = (".wasm", ".js", ".html", ".mid", ".webmanifest", ".txt", ".ico")
 
 
+# Beside the page but not part of it: the replay tool for node (tools/web.sh replay).
+NOT_THE_PAGE = {"replay"}
+
+
 def page_files(folder):
     for base, folders, files in os.walk(folder):
+        if base == folder:
+            folders[:] = [name for name in folders if name not in NOT_THE_PAGE]
         folders.sort()
         for name in sorted(files):
             path = os.path.relpath(os.path.join(base, name), folder).replace(os.sep, "/")
