@@ -108,7 +108,11 @@ Module.web.demo = (() => {
     const saveButton = document.createElement('button');
     saveButton.type = 'button';
     saveButton.textContent = 'Download the last game';
-    saveButton.addEventListener('click', download);
+    saveButton.addEventListener('click', () => {
+      download();
+      // The keys go back to the game.
+      document.getElementById('screen')?.focus();
+    });
     const picker = document.createElement('input');
     picker.type = 'file';
     picker.accept = '.vdemo';
@@ -121,7 +125,7 @@ Module.web.demo = (() => {
     status.id = 'demo-status';
     status.setAttribute('role', 'status');
     bar.append(saveButton, pickerLabel, picker, status);
-    document.body.append(bar);
+    (document.getElementById('bar') || document.body).append(bar);
     document.addEventListener('dragover', (event) => event.preventDefault());
     document.addEventListener('drop', (event) => {
       event.preventDefault();
