@@ -16,6 +16,7 @@ echo "web build: $((SECONDS - start)) s"
 /usr/bin/python3 "$root/tests/web/replay_compare.py" "$native" "$root/build-web/replay/vantorel-replay.js" \
   "$root/resources/Music.mid"
 node "$root/tests/web/browser_test.mjs" "$root/build-web" "$native"
+node "$root/tests/web/demo_test.mjs" "$root/build-web" "$native" "$root/build-web/replay/vantorel-replay.js"
 node "$root/tests/web/scores_test.mjs"
 node "$root/tests/web/anywhere_test.mjs" "$root/build-web" "$native"
 CHROME_PATH=/usr/bin/chromium node "$root/tests/web/lighthouse_test.mjs" "$root/build-web"

@@ -53,7 +53,7 @@ Module.web.demo = (() => {
     const lines = text.split('\n');
     try {
       return JSON.parse(lines[lines.length - 3]);
-    } catch {
+    } catch (error) {
       return null;
     }
   }
@@ -111,7 +111,8 @@ Module.web.demo = (() => {
     saveButton.addEventListener('click', () => {
       download();
       // The keys go back to the game.
-      document.getElementById('screen')?.focus();
+      const screen = document.getElementById('screen');
+      if (screen) screen.focus();
     });
     const picker = document.createElement('input');
     picker.type = 'file';
@@ -142,7 +143,7 @@ Module.web.demo = (() => {
   function sameOrigin(address) {
     try {
       return new URL(address, location.href).origin === location.origin;
-    } catch {
+    } catch (error) {
       return false;
     }
   }
