@@ -38,7 +38,10 @@ bool StartSubsystems(Uint32 flags) {
   SetHintsOnce();
   if (SDL_WasInit(flags) == flags) return true;
   if (SDL_InitSubSystem(flags) != 0) return false;
-  if (flags & SDL_INIT_VIDEO) WatchDisplay();
+  if (flags & SDL_INIT_VIDEO) {
+    WatchDisplay();
+    WatchProtocolErrors();
+  }
   static bool shutDownArranged = false;
   if (!shutDownArranged) {
     shutDownArranged = true;

@@ -13,6 +13,8 @@ bool StartSubsystems(Uint32 flags);
 // Makes a lost display connection close the game as its close button does,
 // instead of leaving the process to Xlib's exit.
 void WatchDisplay();
+// Makes a request the display refuses a line on stderr instead of Xlib's exit.
+void WatchProtocolErrors();
 
 // Opens the audio device on first use; after a failure it never tries again.
 bool AudioReady();
