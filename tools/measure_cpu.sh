@@ -117,7 +117,7 @@ sleep 1
 # The first round opens the music, and with it the synthesizer and its
 # soundfont, on the game's own thread: reported, not a goal.
 awk -v first="$before_round" '
-  NR > first { t = $1 / 1e6; if (n++ > 0 && t - previous > longest) longest = t - previous; previous = t }
+  NR >= first && first > 0 { t = $1 / 1e6; if (n++ > 0 && t - previous > longest) longest = t - previous; previous = t }
   END { printf "round start: longest interval %.1f ms (the first round loads the music)\n", longest }' "$log"
 measure play 5
 # The focus elsewhere: the game sleeps and shows nothing.

@@ -12,6 +12,7 @@ namespace {
 // afterwards finds nothing open and does nothing.
 void ShutDown() {
   ReleaseMusic();
+  ReleaseSynthesizer();
   CloseAudio();
   CloseJoystick();
   CloseGamepads();

@@ -291,10 +291,12 @@ void Present(const std::uint32_t* pixels, int width, int height) {
   screen.hasPicture = true;
   if (wholeWindow) {
     SDL_UpdateWindowSurface(screen.window);
-    return;
+  } else {
+    const SDL_Rect picture = ClipToWindow(Shown(screen.placement), surface);
+    if (picture.w > 0 && picture.h > 0) SDL_UpdateWindowSurfaceRects(screen.window, &picture, 1);
   }
-  const SDL_Rect picture = ClipToWindow(Shown(screen.placement), surface);
-  if (picture.w > 0 && picture.h > 0) SDL_UpdateWindowSurfaceRects(screen.window, &picture, 1);
+  // Once the first picture is out, not before it.
+  sdlhost::PrepareSynthesizer();
 }
 
 void ScreenSize(int* width, int* height) {
