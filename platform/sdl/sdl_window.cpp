@@ -247,7 +247,8 @@ bool OpenWindow(const char* title, int /*x*/, int /*y*/, int clientWidth, int cl
   int width = 0;
   int height = 0;
   WindowSize(clientWidth, clientHeight, &width, &height);
-  Uint32 flags = SDL_WINDOW_SHOWN;
+  // Any size shows the whole picture, so the player may choose one.
+  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (sdlhost::RequestedFullscreen()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   screen.window =
       SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
