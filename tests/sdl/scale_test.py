@@ -280,7 +280,7 @@ def eight_bit_screen(game_program):
         try:
             code = game.process.wait(20)
         except subprocess.TimeoutExpired:
-            raise Failure("on an 8-bit screen the game neither ended nor was tested for its picture")
+            raise Failure("on an 8-bit screen the game neither ended within 20 s nor said why")
         game.out.close()
         game.err.close()
         with open(os.path.join(session.work, "game.err"), errors="replace") as f:
