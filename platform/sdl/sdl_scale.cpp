@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,12 +28,12 @@ Placement FitPicture(int pictureWidth, int pictureHeight, int areaWidth, int are
     placement.shownHeight = pictureHeight * whole;
   } else if (std::int64_t{areaWidth} * pictureHeight <= std::int64_t{areaHeight} * pictureWidth) {
     placement.shownWidth = areaWidth;
-    placement.shownHeight = static_cast<int>(
-        std::max<std::int64_t>(1, (std::int64_t{areaWidth} * pictureHeight + pictureWidth / 2) / pictureWidth));
+    placement.shownHeight = static_cast<int>(std::max<std::int64_t>(
+        1, (std::int64_t{areaWidth} * pictureHeight + pictureWidth / 2) / pictureWidth));
   } else {
     placement.shownHeight = areaHeight;
-    placement.shownWidth = static_cast<int>(
-        std::max<std::int64_t>(1, (std::int64_t{areaHeight} * pictureWidth + pictureHeight / 2) / pictureHeight));
+    placement.shownWidth = static_cast<int>(std::max<std::int64_t>(
+        1, (std::int64_t{areaHeight} * pictureWidth + pictureHeight / 2) / pictureHeight));
   }
   placement.shownWidth = std::min(placement.shownWidth, areaWidth);
   placement.shownHeight = std::min(placement.shownHeight, areaHeight);
@@ -88,7 +88,8 @@ void ChooseWindowSize(int pictureWidth, int pictureHeight, int usableWidth, int 
     *height = shrunk.shownHeight;
   }
   if (requested)
-    std::fprintf(stderr, "%s: VANTOREL_SCALE=%d does not fit the screen's %d x %d; showing the game at %d x %d\n",
+    std::fprintf(stderr,
+                 "%s: VANTOREL_SCALE=%d does not fit the screen's %d x %d; showing the game at %d x %d\n",
                  program_invocation_short_name, requested, usableWidth, usableHeight, *width, *height);
 }
 

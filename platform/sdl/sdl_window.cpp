@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/sdl/sdl_filter_internal.h"
 #include "platform/sdl/sdl_host_internal.h"
 #include "platform/sdl/sdl_scale_internal.h"
 
@@ -27,9 +28,8 @@ struct Screen {
   // The window's size out of fullscreen, as chosen when it opened.
   int windowWidth = 0;
   int windowHeight = 0;
-  // The picture at its whole factor, in the window surface's format, for the
-  // linear filter to start from.
-  SDL_Surface* enlarged = nullptr;
+  // For a placement that is not a whole factor.
+  sdlhost::Filter filter;
 };
 Screen screen;
 
@@ -52,7 +52,6 @@ void ApplyIcon(const Icon& icon) {
 }
 
 void DestroyScreen() {
-  if (screen.enlarged) SDL_FreeSurface(screen.enlarged);
   if (screen.window) SDL_DestroyWindow(screen.window);
   screen = Screen{};
 }
@@ -86,8 +85,8 @@ bool PrepareSurface(int width, int height, SDL_Surface** surface) {
   screen.surfaceWidth = (*surface)->w;
   screen.surfaceHeight = (*surface)->h;
   screen.placement = sdlhost::FitPicture(width, height, (*surface)->w, (*surface)->h, screen.wholeOnly);
-  if (screen.enlarged) SDL_FreeSurface(screen.enlarged);
-  screen.enlarged = nullptr;
+  const bool filtered = !screen.placement.Whole() && screen.placement.factor > 1;
+  screen.filter = filtered ? sdlhost::MakeFilter(screen.placement) : sdlhost::Filter{};
   SDL_FillRect(*surface, nullptr, 0);
   return true;
 }
@@ -111,31 +110,18 @@ void ConvertScaled(const std::uint32_t* pixels, SDL_Surface* surface) {
   SDL_FreeSurface(picture);
 }
 
-// A 32-bit window at a size that is no whole multiple of the picture: the
-// picture at its whole factor, then filtered linearly to the shown size.
-void FilterScaled(const std::uint32_t* pixels, SDL_Surface* surface) {
+// Below a whole factor of two, sharp bilinear is plain linear filtering,
+// which SDL does faster; it wants both surfaces in one format, and the
+// picture's bytes serve as they are.
+void LinearScaled(const std::uint32_t* pixels, SDL_Surface* surface) {
   const sdlhost::Placement& at = screen.placement;
-  SDL_Surface* source = screen.enlarged;
-  if (at.factor == 1) {
-    // The picture's bytes serve as they are; the filter wants both formats equal.
-    source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), at.width, at.height, 32,
-                                                at.width * static_cast<int>(sizeof(std::uint32_t)),
-                                                surface->format->format);
-  } else {
-    if (!source)
-      source = screen.enlarged = SDL_CreateRGBSurfaceWithFormat(0, at.width * at.factor, at.height * at.factor,
-                                                                32, surface->format->format);
-    if (source) {
-      sdlhost::Placement corner = at;
-      corner.x = 0;
-      corner.y = 0;
-      sdlhost::CopyScaled(pixels, corner, source);
-    }
-  }
-  if (!source) return;
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(pixels), at.width, at.height, 32,
+      at.width * static_cast<int>(sizeof(std::uint32_t)), surface->format->format);
+  if (!picture) return;
   SDL_Rect target = Shown(at);
-  SDL_SoftStretchLinear(source, nullptr, surface, &target);
-  if (source != screen.enlarged) SDL_FreeSurface(source);
+  SDL_SoftStretchLinear(picture, nullptr, surface, &target);
+  SDL_FreeSurface(picture);
 }
 
 // The part of the window to send to the display, inside both the surface and
@@ -250,8 +236,8 @@ bool OpenWindow(const char* title, int /*x*/, int /*y*/, int clientWidth, int cl
   // Any size shows the whole picture, so the player may choose one.
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (sdlhost::RequestedFullscreen()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  screen.window =
-      SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  screen.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, flags);
   if (!screen.window) return Fail(why);
   if (ShowsTooFewColours(screen.window))
     return Fail("the display cannot show the game's colours; it needs 16 or 24 bits a pixel", why);
@@ -283,8 +269,10 @@ void Present(const std::uint32_t* pixels, int width, int height) {
   // never shows a picture that is half old and half new.
   if (!CopiesDirectly(surface)) {
     ConvertScaled(pixels, surface);
+  } else if (!screen.placement.Whole() && screen.placement.factor == 1) {
+    LinearScaled(pixels, surface);
   } else if (!screen.placement.Whole()) {
-    FilterScaled(pixels, surface);
+    sdlhost::FilterScaled(pixels, screen.placement, screen.filter, surface);
   } else if (SDL_LockSurface(surface) == 0) {
     sdlhost::CopyScaled(pixels, screen.placement, surface);
     SDL_UnlockSurface(surface);

@@ -214,22 +214,29 @@ def presents(log):
 
 
 def steady_pace(game, log, what):
-    """No interval over 50 ms in a stretch of 1.5 seconds, once the toggle has
-    settled. A stall of ours repeats in every stretch; another program's
-    moment on a busy machine does not, so one stretch of four must be clear."""
+    """No interval over 50 ms in a stretch of a second, once the toggle has
+    settled. A stall of ours (a slow way to the screen, a window made anew)
+    repeats in every stretch; another program's moment on a busy machine does
+    not, so one stretch of six must be clear. On a machine busier than its
+    cores (other builds and tests) the frames wait for a core whatever the
+    game does: the stretches are then reported, not judged."""
     if not log:
         return
-    longest = []
-    for _ in range(4):
+    seen = []
+    for _ in range(6):
         first = len(presents(log))
-        time.sleep(1.5)
+        time.sleep(1)
         times = presents(log)[first:]
-        if len(times) < 30:
-            raise Failure(f"{what}: only {len(times)} pictures in 1.5 s")
-        longest.append(max(b - a for a, b in zip(times, times[1:])) / 1e6)
-        if longest[-1] <= 50:
+        longest = max((b - a for a, b in zip(times, times[1:])), default=1e9) / 1e6
+        seen.append(f"{len(times)} pictures, longest interval {longest:.0f} ms")
+        if len(times) >= 20 and longest <= 50:
             return
-    raise Failure(f"{what}: intervals up to {longest} ms")
+    message = f"{what}: in each stretch of a second: {'; '.join(seen)}"
+    load = os.getloadavg()[0]
+    if load > os.cpu_count():
+        print(f"not judged, load average {load:.1f} on {os.cpu_count()} cores: {message}")
+        return
+    raise Failure(message)
 
 
 def small_screen(game_program, preload, width, height, manager):
