@@ -56,6 +56,7 @@ size_t Read(SDL_RWops*, void* out, size_t size, size_t count) {
   if (size == 0) return 0;
   const auto left = static_cast<size_t>(static_cast<Sint64>(prepared.bytes.size()) - prepared.position);
   const size_t whole = std::min(count, left / size);
+  if (whole == 0) return 0;
   std::memcpy(out, prepared.bytes.data() + prepared.position, whole * size);
   prepared.position += static_cast<Sint64>(whole * size);
   return whole;
