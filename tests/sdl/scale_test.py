@@ -300,15 +300,23 @@ def eight_bit_screen(game_program):
 class WindowManager:
     def __init__(self, server, work):
         log = os.path.join(work, "evilwm.log")
-        self.process = subprocess.Popen(["evilwm", "-fn", "fixed"], env=server.env(), stdout=subprocess.DEVNULL,
-                                        stderr=open(log, "wb"))
+        # A server that has just come up under a busy machine may turn the
+        # first client away; evilwm then ends at once, and is started again.
+        for attempt in range(3):
+            self.process = subprocess.Popen(["evilwm", "-fn", "fixed"], env=server.env(),
+                                            stdout=subprocess.DEVNULL, stderr=open(log, "wb"))
 
-        def running():
-            if self.process.poll() is not None:
-                with open(log, errors="replace") as f:
-                    raise Failure(f"evilwm ended with code {self.process.returncode}: {f.read().strip()}")
-            return "_NET_SUPPORTING_WM_CHECK" in server.run("xprop", "-root", check=False)
-        poll("the window manager", 20, running)
+            def running():
+                if self.process.poll() is not None:
+                    with open(log, errors="replace") as f:
+                        said = f.read().strip()
+                    if attempt < 2 and "can't open display" in said:
+                        return "again"
+                    raise Failure(f"evilwm ended with code {self.process.returncode}: {said}")
+                return "_NET_SUPPORTING_WM_CHECK" in server.run("xprop", "-root", check=False)
+            if poll("the window manager", 20, running) is True:
+                return
+            time.sleep(0.5)
 
     def stop(self):
         self.process.terminate()
