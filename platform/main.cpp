@@ -82,7 +82,7 @@ void KeepRecording(const std::string& file, const std::string& folder) {
                  why.c_str());
     return;
   }
-  if (file.empty()) demo::PruneDemos(folder, demo::PlaybackResult().table, demosKept);
+  if (file.empty()) demo::PruneDemos(folder, demo::ReadGameFacts().table, demosKept);
 }
 
 int PlayDemo(const std::string& path, int argc, char** argv) {

@@ -295,7 +295,7 @@ bool ChannelReader::Byte(std::uint8_t* value, std::uint8_t largest) {
 }
 
 bool ChannelReader::Word64(std::uint64_t* value) {
-  if (bytes_.size() - at_ < 8 || at_ > bytes_.size()) {
+  if (at_ > bytes_.size() || bytes_.size() - at_ < 8) {
     Fail("the body is cut short");
     return false;
   }
@@ -589,11 +589,9 @@ bool ReadDemo(std::string_view bytes, Demo* demo, ReadError* error) {
   const std::string_view crcLine = bytes.substr(crcAt, crcLineLength - 1);
   if (crcLine.substr(0, crcTag.size()) != crcTag || (crcAt > 0 && bytes[crcAt - 1] != '\n'))
     return Fail(error, crcAt, "the file is cut short (no checksum at its end)");
-  unsigned stored = 0;
   char expected[16];
   std::snprintf(expected, sizeof expected, "%08x", static_cast<unsigned>(Crc32(bytes.substr(0, crcAt))));
-  if (std::sscanf(std::string(crcLine.substr(crcTag.size())).c_str(), "%8x", &stored) != 1 ||
-      crcLine.substr(crcTag.size()) != expected)
+  if (crcLine.substr(crcTag.size()) != expected)
     return Fail(error, crcAt, "the checksum does not match: the file is damaged");
 
   if (!Line(bytes, at, &line)) return Fail(error, at, "the header is cut short");
@@ -604,17 +602,17 @@ bool ReadDemo(std::string_view bytes, Demo* demo, ReadError* error) {
     return Fail(error, at, "no body after the header");
   const std::string_view sizes = line.substr(bodyTag.size());
   const std::size_t space = sizes.find(' ');
-  std::size_t stored_size = 0;
-  std::size_t raw_size = 0;
-  if (space == std::string_view::npos || !ParseSize(sizes.substr(0, space), largestBody, &stored_size) ||
-      !ParseSize(sizes.substr(space + 1), largestBody, &raw_size))
+  std::size_t storedSize = 0;
+  std::size_t rawSize = 0;
+  if (space == std::string_view::npos || !ParseSize(sizes.substr(0, space), largestBody, &storedSize) ||
+      !ParseSize(sizes.substr(space + 1), largestBody, &rawSize))
     return Fail(error, at, "the body's size is not valid");
-  if (stored_size != raw_size) return Fail(error, at, "the body is packed in a way this version cannot read");
+  if (storedSize != rawSize) return Fail(error, at, "the body is packed in a way this version cannot read");
   at += line.size() + 1;
-  if (crcAt - at < stored_size + 1 || crcAt < at) return Fail(error, at, "the body is cut short");
-  const std::string_view body = bytes.substr(at, stored_size);
+  if (crcAt - at < storedSize + 1 || crcAt < at) return Fail(error, at, "the body is cut short");
+  const std::string_view body = bytes.substr(at, storedSize);
   const std::size_t bodyAt = at;
-  at += stored_size;
+  at += storedSize;
   if (bytes[at] != '\n') return Fail(error, at, "the body does not end where its size says");
   ++at;
 

@@ -44,6 +44,10 @@ struct Recorder {
   std::string checks;
   std::uint32_t checkCount = 0;
   std::uint32_t lastCheckFrame = 0;
+  // Known once the game has started: the tick it seeded its random numbers
+  // with, and the table it read just before.
+  DWORD startTick = 0;
+  Table startTable{};
   std::array<bool, 256> keyDown{};
   JoystickRecord lastJoystick{};
   ScreenRecord lastScreen{};
@@ -258,6 +262,8 @@ Demo ComposeDemo(const Check& last) {
   demo.header.game = recorder.settings.game;
   demo.header.build = recorder.settings.build;
   demo.header.recorded = recorder.settings.recorded;
+  demo.header.startTick = recorder.startTick;
+  demo.header.table = recorder.startTable;
   demo.channels[ClockChannel] = recorder.clock.Finish();
   demo.channels[EventChannel] = recorder.events.bytes;
   demo.channels[KeyChannel] = recorder.keys.bytes;
@@ -274,17 +280,6 @@ Demo ComposeDemo(const Check& last) {
   demo.trailer.table = ReadGameFacts().table;
   demo.trailer.checks = recorder.checkCount + 1;
   return demo;
-}
-
-// Header values known only once the game has started: the tick it seeded its
-// random numbers with, and the table it read just before.
-struct StartFacts {
-  DWORD tick = 0;
-  Table table{};
-};
-StartFacts& RecordedStart() {
-  static StartFacts start;
-  return start;
 }
 
 void FrameEnded() {
@@ -330,10 +325,7 @@ std::string RecordedDemo() {
   State& state = Current();
   if (state.mode != Mode::Record || !state.started) return {};
   if (state.recorder.closed) return state.recorder.closedDemo;
-  Demo demo = ComposeDemo(TakeCheck(state.frames));
-  demo.header.startTick = RecordedStart().tick;
-  demo.header.table = RecordedStart().table;
-  return WriteDemo(demo);
+  return WriteDemo(ComposeDemo(TakeCheck(state.frames)));
 }
 
 const std::vector<Round>& FinishedRounds() { return Current().rounds; }
@@ -383,7 +375,6 @@ DWORD LastFrameTick() { return Current().lastFrameTick; }
 void StopAll() {
   State& state = Current();
   state = State{};
-  RecordedStart() = StartFacts{};
 }
 
 }  // namespace demo
@@ -417,7 +408,8 @@ DWORD TickCount() {
     state.started = true;
     const demo::GameFacts facts = demo::ReadGameFacts();
     if (state.mode == Mode::Record) {
-      demo::RecordedStart() = demo::StartFacts{reading, facts.table};
+      state.recorder.startTick = reading;
+      state.recorder.startTable = facts.table;
     } else if (facts.table != state.player.demo.header.table) {
       demo::OutOfSync(0, "table");
     }
@@ -659,10 +651,7 @@ void WindowClosing() {
   demo::State& state = Current();
   state.windowOpen = false;
   if (state.mode == Mode::Record && state.started && !state.recorder.closed) {
-    demo::Demo composed = demo::ComposeDemo(demo::TakeCheck(state.frames));
-    composed.header.startTick = demo::RecordedStart().tick;
-    composed.header.table = demo::RecordedStart().table;
-    state.recorder.closedDemo = demo::WriteDemo(composed);
+    state.recorder.closedDemo = demo::WriteDemo(demo::ComposeDemo(demo::TakeCheck(state.frames)));
     state.recorder.closed = true;
   } else if (state.mode == Mode::Play) {
     demo::FinishPlayback();
