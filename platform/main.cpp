@@ -5,7 +5,6 @@
 // environment.
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,15 +48,6 @@ std::string CommandLine(int argc, char** argv) {
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
-}
-
-std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
 }
 
 int RunGame(int argc, char** argv) {
@@ -125,13 +115,13 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
   // The page keeps its demos in the browser's storage; the host hands them
   // over as rounds end and as the page closes.
-  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, UtcNow()});
+  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, demo::UtcNow()});
   return RunGame(argc, argv);
 #endif
   const std::string recordFile = Environment("VANTOREL_RECORD");
   const std::string demosFolder = Environment("VANTOREL_DEMOS");
   const bool record = !recordFile.empty() || !demosFolder.empty();
-  if (record) demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, UtcNow()});
+  if (record) demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, demo::UtcNow()});
   const int exitCode = RunGame(argc, argv);
   if (record) KeepRecording(recordFile, demosFolder);
   return exitCode;

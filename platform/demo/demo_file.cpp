@@ -33,12 +33,6 @@ std::uint32_t Crc32(std::string_view bytes) {
   return crc ^ 0xFFFFFFFFu;
 }
 
-std::string TableJson(const Table& table) {
-  std::string out = "[";
-  for (int i = 0; i < tableSize; ++i) out += (i ? "," : "") + std::to_string(table[i]);
-  return out + "]";
-}
-
 std::string HeaderJson(const Header& header) {
   return "{\"game\":" + json::Quote(header.game) + ",\"build\":" + json::Quote(header.build) +
          ",\"startTick\":" + std::to_string(header.startTick) + ",\"table\":" + TableJson(header.table) +
@@ -46,15 +40,7 @@ std::string HeaderJson(const Header& header) {
 }
 
 std::string TrailerJson(const Trailer& trailer) {
-  std::string rounds = "[";
-  for (std::size_t i = 0; i < trailer.rounds.size(); ++i) {
-    const Round& round = trailer.rounds[i];
-    rounds += (i ? "," : "") + std::string("{\"score\":") + std::to_string(round.score) +
-              ",\"lives\":" + std::to_string(round.lives) +
-              ",\"baseFell\":" + (round.baseFell ? "true" : "false") + "}";
-  }
-  rounds += "]";
-  return "{\"frames\":" + std::to_string(trailer.frames) + ",\"rounds\":" + rounds +
+  return "{\"frames\":" + std::to_string(trailer.frames) + ",\"rounds\":" + RoundsJson(trailer.rounds) +
          ",\"table\":" + TableJson(trailer.table) + ",\"checks\":" + std::to_string(trailer.checks) + "}";
 }
 
@@ -549,6 +535,22 @@ std::uint64_t HashPixels(const std::uint32_t* pixels, std::size_t count) {
 }
 
 // ---- The file --------------------------------------------------------------------
+
+std::string RoundsJson(const std::vector<Round>& rounds) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < rounds.size(); ++i) {
+    out += (i ? ",{\"score\":" : "{\"score\":") + std::to_string(rounds[i].score) +
+           ",\"lives\":" + std::to_string(rounds[i].lives) +
+           ",\"baseFell\":" + (rounds[i].baseFell ? "true" : "false") + "}";
+  }
+  return out + "]";
+}
+
+std::string TableJson(const Table& table) {
+  std::string out = "[";
+  for (int i = 0; i < tableSize; ++i) out += (i ? "," : "") + std::to_string(table[i]);
+  return out + "]";
+}
 
 std::string WriteDemo(const Demo& demo) {
   std::string body;

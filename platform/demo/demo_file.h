@@ -101,6 +101,9 @@ struct ReadError {
 };
 
 std::string WriteDemo(const Demo& demo);
+// The JSON of the rounds and of a table, as the trailer and summaries give them.
+std::string RoundsJson(const std::vector<Round>& rounds);
+std::string TableJson(const Table& table);
 // Reads and checks the container, the header, the trailer and every value in
 // the body; true only if all of it is sound.
 bool ReadDemo(std::string_view bytes, Demo* demo, ReadError* error);

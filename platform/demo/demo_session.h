@@ -33,6 +33,9 @@ class PlaybackFolder {
   std::string left_;
 };
 
+// Now, in UTC, as a demo's header gives it (2026-12-15T20:04:11Z).
+std::string UtcNow();
+
 // The name of a recorded game in the demos folder: the date and time it
 // ended and its best round's score.
 std::string DemoFileName(const std::vector<Round>& rounds);

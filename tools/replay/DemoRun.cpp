@@ -1,6 +1,5 @@
 #include "tools/replay/DemoRun.h"
 
-#include <ctime>
 #include <filesystem>
 
 #include "platform/demo/demo.h"
@@ -41,15 +40,6 @@ class FrameWatcher {
   std::uint32_t written_ = 0;
   std::string failure_;
 };
-
-std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
 
 }  // namespace
 
@@ -98,7 +88,7 @@ DemoOutcome PlayDemo(const DemoSettings& settings) {
 }
 
 void StartRecordingRun() {
-  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, "headless", UtcNow()});
+  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, "headless", demo::UtcNow()});
 }
 
 bool FinishRecording(const std::string& path, std::string* why) {

@@ -159,19 +159,22 @@ Arguments ParseArguments(int argc, char** argv) {
 
 void Complain(const std::string& message) { std::cerr << "vantorel-replay: " << message << "\n"; }
 
+// Opens the dump when one is asked for; false (said) when it cannot be.
+bool OpenDump(const std::string& path, std::ofstream* dump) {
+  if (path.empty()) return true;
+  dump->open(path, std::ios::binary | std::ios::trunc);
+  if (*dump) return true;
+  Complain(CannotWriteDump(path));
+  return false;
+}
+
 int RunDemo(Arguments& arguments) {
   replay::DemoSettings settings;
   settings.path = arguments.demoPath;
   settings.verify = arguments.verify;
   std::ofstream dump;
-  if (!arguments.dumpPath.empty()) {
-    dump.open(arguments.dumpPath, std::ios::binary | std::ios::trunc);
-    if (!dump) {
-      Complain(CannotWriteDump(arguments.dumpPath));
-      return exitBadInput;
-    }
-    settings.dump = &dump;
-  }
+  if (!OpenDump(arguments.dumpPath, &dump)) return exitBadInput;
+  if (dump.is_open()) settings.dump = &dump;
   for (replay::Shot& shot : arguments.shots) shot.path = FromStartFolder(shot.path);
   settings.shots = arguments.shots;
   replay::DemoOutcome outcome = replay::PlayDemo(settings);
@@ -228,13 +231,7 @@ int main(int argc, char** argv) {
 
   for (replay::Shot& shot : arguments.shots) shot.path = FromStartFolder(shot.path);
   std::ofstream dump;
-  if (!arguments.dumpPath.empty()) {
-    dump.open(arguments.dumpPath, std::ios::binary | std::ios::trunc);
-    if (!dump) {
-      Complain(CannotWriteDump(arguments.dumpPath));
-      return exitBadInput;
-    }
-  }
+  if (!OpenDump(arguments.dumpPath, &dump)) return exitBadInput;
   // The game looks for "Music.mid" and "HiScores.dat" in its working folder.
   if (!arguments.dir.empty() && chdir(arguments.dir.c_str()) != 0) {
     Complain("cannot enter " + Shown(arguments.dir));
