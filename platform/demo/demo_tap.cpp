@@ -227,8 +227,8 @@ void Pace(DWORD reading) {
     // being taken while the demo waits.
     host::Event event;
     while (host::PollEvent(&event))
-      if (event.kind == host::EventKind::Close) RequestClose();
-    if (host::KeyDown(VK_ESCAPE)) RequestClose();
+      if (event.kind == host::EventKind::Close) StopPlayback();
+    if (host::KeyDown(VK_ESCAPE)) StopPlayback();
   }
 }
 
