@@ -1,0 +1,136 @@
+#include "server/http/Routes.h"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <cstdio>
+
+#include "server/DemoHash.h"
+#include "server/Json.h"
+#include "server/Limits.h"
+#include "server/http/PlayerName.h"
+#include "server/http/Render.h"
+#include "server/verify/DemoClaims.h"
+#include "server/verify/Pool.h"
+
+namespace scores {
+
+namespace {
+
+constexpr const char* jsonType = "application/json";
+
+void Answer(httplib::Response& res, int status, const std::string& json) {
+  res.status = status;
+  res.set_content(json, jsonType);
+}
+
+void Refuse(httplib::Response& res, int status, const std::string& message) {
+  Answer(res, status, "{\"error\":" + JsonQuote(message) + "}");
+}
+
+std::optional<std::int64_t> ParseId(const std::string& text) {
+  std::int64_t id = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (error != std::errc() || end != text.data() + text.size() || id < 1) return std::nullopt;
+  return id;
+}
+
+void Submit(const httplib::Request& req, httplib::Response& res, Store& store, Pool& pool, RateLimiter& rate,
+            const SiteOptions& options) {
+  if (!rate.Allow(req.remote_addr)) {
+    res.set_header("Retry-After", std::to_string(std::max(1, 60 / options.submissionsPerMinute)));
+    return Refuse(res, 429, "too many submissions from this address; try again later");
+  }
+  auto name = req.has_param("name") ? CleanPlayerName(req.get_param_value("name")) : std::nullopt;
+  if (!name)
+    return Refuse(res, 400,
+                  "the name must be 1 to 16 letters, digits, spaces or common punctuation, "
+                  "without control or direction characters");
+  if (req.body.size() > maxDemoBytes) return Refuse(res, 413, "a demo is at most 1 MiB");
+  if (!LooksLikeDemo(req.body)) return Refuse(res, 400, "the body is not a Vantorel demo");
+
+  AddResult added =
+      store.AddRun({*name, DemoHash(req.body), req.body, ClaimedFrames(req.body)}, options.queueBound);
+  switch (added.outcome) {
+    case AddOutcome::QueueFull:
+      res.set_header("Retry-After", std::to_string(retryAfterSeconds));
+      return Refuse(res, 503, "the verification queue is full; try again later");
+    case AddOutcome::Existing: {
+      auto run = store.FindRun(added.id);
+      std::string status = run ? StatusName(run->status) : "queued";
+      return Answer(res, 200, "{\"id\":" + std::to_string(added.id) + ",\"status\":\"" + status + "\"}");
+    }
+    case AddOutcome::Added:
+      pool.Wake();
+      res.set_header("Location", "/api/runs/" + std::to_string(added.id));
+      return Answer(res, 202, "{\"id\":" + std::to_string(added.id) + ",\"status\":\"queued\"}");
+  }
+}
+
+void ShowRun(const httplib::Request& req, httplib::Response& res, Store& store) {
+  auto id = ParseId(req.matches[1]);
+  auto run = id ? store.FindRun(*id) : std::nullopt;
+  if (!run) return Refuse(res, 404, "no such run");
+  Answer(res, 200, RunJson(*run));
+}
+
+void SendDemo(const httplib::Request& req, httplib::Response& res, Store& store) {
+  auto id = ParseId(req.matches[1]);
+  auto demo = id ? store.Demo(*id) : std::nullopt;
+  if (!demo) return Refuse(res, 404, "no such run");
+  res.set_header("Content-Disposition",
+                 "attachment; filename=\"vantorel-run-" + std::to_string(*id) + ".vdemo\"");
+  res.set_content(*demo, "application/octet-stream");
+}
+
+void ShowTop(const httplib::Request& req, httplib::Response& res, Store& store) {
+  int limit = defaultTopLimit;
+  if (req.has_param("limit")) {
+    auto parsed = ParseId(req.get_param_value("limit"));
+    if (!parsed || *parsed > maxTopLimit)
+      return Refuse(res, 400, "limit must be a whole number from 1 to 100");
+    limit = static_cast<int>(*parsed);
+  }
+  Answer(res, 200, TopJson(store.Top(limit)));
+}
+
+}  // namespace
+
+void AddRoutes(httplib::Server& server, Store& store, Pool& pool, RateLimiter& rate,
+               const SiteOptions& options) {
+  server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+    std::string reason = "unknown error";
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+      reason = caught.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "vantorel-scores: %s\n", reason.c_str());
+    res.set_header("Retry-After", std::to_string(retryAfterSeconds));
+    Refuse(res, 503, "the database is not available");
+  });
+
+  server.Post("/api/runs", [&](const httplib::Request& req, httplib::Response& res) {
+    Submit(req, res, store, pool, rate, options);
+  });
+  server.Get(R"(/api/runs/([^/]+))",
+             [&](const httplib::Request& req, httplib::Response& res) { ShowRun(req, res, store); });
+  server.Get(R"(/api/runs/([^/]+)/demo)",
+             [&](const httplib::Request& req, httplib::Response& res) { SendDemo(req, res, store); });
+  server.Get("/api/top",
+             [&](const httplib::Request& req, httplib::Response& res) { ShowTop(req, res, store); });
+  server.Get("/healthz", [&](const httplib::Request&, httplib::Response& res) {
+    store.Ping();
+    res.set_content("ok\n", "text/plain");
+  });
+  server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    res.set_content(TablePage(store.Top(tablePageRows)), "text/html; charset=utf-8");
+  });
+  server.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
+  if (!options.siteDir.empty()) server.set_mount_point("/play", options.siteDir);
+}
+
+}  // namespace scores
