@@ -1,5 +1,6 @@
 #include "server/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -73,9 +74,15 @@ Command ParseCommand(const std::vector<std::string>& args) {
       positional.push_back(arg);
       continue;
     }
+    bool serve = command.kind == Command::Kind::Serve;
+    static const std::vector<std::string> serveOptions = {"--listen", "--database", "--replay", "--site",
+                                                          "--rate",   "--queue",    "--workers"};
+    static const std::vector<std::string> submitOptions = {"--server", "--name"};
+    const auto& known = serve ? serveOptions : submitOptions;
+    if (std::find(known.begin(), known.end(), arg) == known.end())
+      throw std::invalid_argument("unknown option " + arg + " for " + verb + "; see --help");
     if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value");
     const std::string& value = args[++i];
-    bool serve = command.kind == Command::Kind::Serve;
     if (serve && arg == "--listen")
       ParseListen(value, command.serve);
     else if (serve && arg == "--database")

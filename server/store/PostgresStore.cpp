@@ -102,7 +102,8 @@ class PostgresStore : public Store {
       std::string reason = error.what();
       while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
       for (char& c : reason)
-        if (c == '\n') c = ' ';
+        if (c == '\n' || c == '\t') c = ' ';
+      for (std::size_t twice; (twice = reason.find("  ")) != std::string::npos;) reason.erase(twice, 1);
       throw std::runtime_error("cannot reach the database: " + reason);
     }
   }
