@@ -24,6 +24,7 @@ constexpr int retryAfterSeconds = 30;
 constexpr int defaultTopLimit = 10;
 constexpr int maxTopLimit = 100;
 constexpr int tablePageRows = 100;
+constexpr std::chrono::milliseconds tableCacheTime{1000};
 
 // Connections.
 constexpr std::chrono::seconds bodyReadTimeout{5};

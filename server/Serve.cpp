@@ -11,6 +11,7 @@
 #include "server/Limits.h"
 #include "server/http/RateLimiter.h"
 #include "server/http/Routes.h"
+#include "server/http/TableCache.h"
 #include "server/store/Store.h"
 #include "server/verify/Pool.h"
 
@@ -68,11 +69,12 @@ int Serve(const ServeOptions& options) {
   server.set_write_timeout(responseWriteTimeout);
   server.set_keep_alive_max_count(keepAliveRequests);
 
-  Pool pool(*store, replayTool,
-            options.workers ? options.workers : std::max(1u, std::thread::hardware_concurrency()));
+  TableCache table(*store);
+  unsigned workers = options.workers ? options.workers : std::max(1u, std::thread::hardware_concurrency());
+  Pool pool(*store, replayTool, workers, [&table] { table.Invalidate(); });
   RateLimiter rate(options.submissionsPerMinute);
   SiteOptions site{options.submissionsPerMinute, options.queueBound, siteDir};
-  AddRoutes(server, *store, pool, rate, site);
+  AddRoutes(server, *store, table, pool, rate, site);
 
   int port = options.port;
   if (port == 0) {

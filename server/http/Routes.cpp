@@ -10,6 +10,7 @@
 #include "server/Limits.h"
 #include "server/http/PlayerName.h"
 #include "server/http/Render.h"
+#include "server/http/TableCache.h"
 #include "server/verify/DemoClaims.h"
 #include "server/verify/Pool.h"
 
@@ -83,7 +84,7 @@ void SendDemo(const httplib::Request& req, httplib::Response& res, Store& store)
   res.set_content(*demo, "application/octet-stream");
 }
 
-void ShowTop(const httplib::Request& req, httplib::Response& res, Store& store) {
+void ShowTop(const httplib::Request& req, httplib::Response& res, TableCache& table) {
   int limit = defaultTopLimit;
   if (req.has_param("limit")) {
     auto parsed = ParseId(req.get_param_value("limit"));
@@ -91,12 +92,12 @@ void ShowTop(const httplib::Request& req, httplib::Response& res, Store& store) 
       return Refuse(res, 400, "limit must be a whole number from 1 to 100");
     limit = static_cast<int>(*parsed);
   }
-  Answer(res, 200, TopJson(store.Top(limit)));
+  Answer(res, 200, table.TopJson(limit));
 }
 
 }  // namespace
 
-void AddRoutes(httplib::Server& server, Store& store, Pool& pool, RateLimiter& rate,
+void AddRoutes(httplib::Server& server, Store& store, TableCache& table, Pool& pool, RateLimiter& rate,
                const SiteOptions& options) {
   server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
@@ -120,14 +121,14 @@ void AddRoutes(httplib::Server& server, Store& store, Pool& pool, RateLimiter& r
   server.Get(R"(/api/runs/([^/]+)/demo)",
              [&](const httplib::Request& req, httplib::Response& res) { SendDemo(req, res, store); });
   server.Get("/api/top",
-             [&](const httplib::Request& req, httplib::Response& res) { ShowTop(req, res, store); });
+             [&](const httplib::Request& req, httplib::Response& res) { ShowTop(req, res, table); });
   server.Get("/healthz", [&](const httplib::Request&, httplib::Response& res) {
     store.Ping();
     res.set_content("ok\n", "text/plain");
   });
   server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
     res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
-    res.set_content(TablePage(store.Top(tablePageRows)), "text/html; charset=utf-8");
+    res.set_content(table.Page(), "text/html; charset=utf-8");
   });
   server.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
   if (!options.siteDir.empty()) server.set_mount_point("/play", options.siteDir);

@@ -13,6 +13,7 @@ class Server;
 namespace scores {
 
 class Pool;
+class TableCache;
 
 struct SiteOptions {
   int submissionsPerMinute = 30;
@@ -21,7 +22,7 @@ struct SiteOptions {
   std::string siteDir;
 };
 
-void AddRoutes(httplib::Server& server, Store& store, Pool& pool, RateLimiter& rate,
+void AddRoutes(httplib::Server& server, Store& store, TableCache& table, Pool& pool, RateLimiter& rate,
                const SiteOptions& options);
 
 }  // namespace scores

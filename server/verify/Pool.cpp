@@ -50,8 +50,11 @@ class Scratch {
 
 }  // namespace
 
-Pool::Pool(Store& store, std::string replayTool, unsigned workers)
-    : store_(store), replayTool_(std::move(replayTool)), workerCount_(std::max(1u, workers)) {}
+Pool::Pool(Store& store, std::string replayTool, unsigned workers, std::function<void()> onVerdict)
+    : store_(store),
+      replayTool_(std::move(replayTool)),
+      workerCount_(std::max(1u, workers)),
+      onVerdict_(std::move(onVerdict)) {}
 
 Pool::~Pool() { Stop(); }
 
@@ -150,7 +153,7 @@ void Pool::Verify(const Job& job) {
     verdict = ReadVerdict(child, cpuSeconds);
   }
   try {
-    store_.FinishJob(job, verdict);
+    if (store_.FinishJob(job, verdict) && onVerdict_) onVerdict_();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vantorel-scores: cannot record the verdict on run %lld: %s\n",
                  static_cast<long long>(job.runId), error.what());

@@ -3,6 +3,7 @@
 // verify each in a child process of the replay tool.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,7 +16,8 @@ namespace scores {
 
 class Pool {
  public:
-  Pool(Store& store, std::string replayTool, unsigned workers);
+  // onVerdict is called after each verdict is recorded.
+  Pool(Store& store, std::string replayTool, unsigned workers, std::function<void()> onVerdict = {});
   ~Pool();
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
@@ -35,6 +37,7 @@ class Pool {
   Store& store_;
   std::string replayTool_;
   unsigned workerCount_;
+  std::function<void()> onVerdict_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_;
