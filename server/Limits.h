@@ -29,7 +29,8 @@ constexpr std::chrono::milliseconds tableCacheTime{1000};
 // Connections.
 constexpr std::chrono::seconds bodyReadTimeout{5};
 constexpr std::chrono::seconds responseWriteTimeout{5};
-constexpr int httpThreads = 64;
+constexpr int httpThreads = 128;
+constexpr int listenBacklog = 1024;
 constexpr std::size_t keepAliveRequests = 1000;
 
 // Verification. A demo's claimed length only scales the child's CPU time, and

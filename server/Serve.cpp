@@ -1,7 +1,9 @@
 #include "server/Serve.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +25,24 @@ std::filesystem::path ProgramDir() {
   std::error_code error;
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::current_path() : self.parent_path();
+}
+
+// cpp-httplib listens with a backlog of 5: a burst of new connections (a load
+// balancer's pool, a browser's first visit) would have its SYNs dropped and
+// retried a second later. Listening again on the bound socket raises it.
+void WidenBacklog(int port) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+    int bound = address.ss_family == AF_INET6  ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                : address.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port)
+                                               : -1;
+    if (bound == port) listen(fd, listenBacklog);
+  }
 }
 
 int Fail(const std::string& message) {
@@ -68,6 +88,8 @@ int Serve(const ServeOptions& options) {
   server.set_read_timeout(bodyReadTimeout);
   server.set_write_timeout(responseWriteTimeout);
   server.set_keep_alive_max_count(keepAliveRequests);
+  // Answers are small and written in pieces; without this each waits for a delayed ACK.
+  server.set_tcp_nodelay(true);
 
   TableCache table(*store);
   unsigned workers = options.workers ? options.workers : std::max(1u, std::thread::hardware_concurrency());
@@ -83,6 +105,7 @@ int Serve(const ServeOptions& options) {
   } else if (!server.bind_to_port(options.host, port)) {
     return Fail("cannot listen on " + options.host + ":" + std::to_string(port));
   }
+  WidenBacklog(port);
   pool.Start();
   std::printf("vantorel-scores: listening on http://%s:%d/\n", options.host.c_str(), port);
   std::fflush(stdout);
