@@ -78,7 +78,8 @@ void Pool::Wake() {
     std::lock_guard lock(mutex_);
     ++wakeups_;
   }
-  wake_.notify_one();
+  // All: the lease renewer waits on the same condition and must not take the wake-up.
+  wake_.notify_all();
 }
 
 // False once stopping.
