@@ -56,10 +56,11 @@ def main():
     cores = os.cpu_count()
     folder = tempfile.mkdtemp(prefix="vantorel-scores-bench-")
     try:
-        demos = record_demos(replay, 2 * cores + 3, folder)
+        # Three for the latency, then a batch of several per core for the throughput.
+        demos = record_demos(replay, 4 * cores + 3, folder)
         stand_in = demos is None
         if stand_in:
-            demos = [make_demo(seed=i, rounds=(i * 10,), frames=THREE_MINUTES) for i in range(2 * cores + 3)]
+            demos = [make_demo(seed=i, rounds=(i * 10,), frames=THREE_MINUTES) for i in range(20 * cores + 3)]
         what = "stand-in replay (server overhead only)" if stand_in else "three-minute games"
         print(f"== {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {cores} cores, "
               f"load {open('/proc/loadavg').read().split()[0]}, verifying {what}")
