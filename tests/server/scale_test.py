@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The queue in the database: two servers sharing one PostgreSQL verify every
 run exactly once, and a server killed with SIGKILL during verification leaves
-no accepted run without a verdict once it is started again.
+no accepted run without a verdict: on SQLite once it is started again, on
+PostgreSQL once another server takes the dead one's claim.
 
     scale_test.py (VANTOREL_SCORES names the server program)"""
 import collections
@@ -39,6 +40,24 @@ class ScaleTest(unittest.TestCase):
             with open(log.name) as f:
                 counts = collections.Counter(f.read().split())
             self.assertEqual(counts, collections.Counter(hashlib.sha256(d).hexdigest() for d in demos))
+
+    def test_run_claimed_by_a_killed_server_is_verified_by_another_after_its_lease(self):
+        reason = scoreslib.postgres_missing()
+        if reason:
+            self.skipTest(reason)
+        with scoreslib.postgres() as url:
+            server = scoreslib.start_server(url, "--workers", "1")
+            try:
+                ids = [server.submit(make_demo(seed=31000 + i, behaviour="slow"))[2]["id"] for i in range(3)]
+                time.sleep(0.5)
+                server.process.kill()
+                server.process.wait()
+            finally:
+                scoreslib.stop_server(server)
+            # The first run stays claimed by the dead server until its lease (30 s) runs out.
+            with scoreslib.running(url) as other:
+                verdicts = [other.verdict(run_id, timeout=60)["status"] for run_id in ids]
+                self.assertEqual(verdicts, ["verified"] * 3)
 
     def test_killed_server_verifies_every_accepted_run_after_restart(self):
         with scoreslib.database("sqlite") as url:
