@@ -1,5 +1,6 @@
 #include "game/HighScores.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/GameState.h"
@@ -18,12 +19,13 @@ constexpr DWORD recordLength = 5;
 constexpr int largestRecord = 99999;
 constexpr int smallestRecord = -9999;
 
-// Set when "HiScores.dat" was there at start but could not be read (held by
-// another program, no permission): the table in memory then lacks the
-// player's records, and must never replace them.
-bool storedTableUnread = false;
-// The best scores of this run's finished rounds, best first, to be ranked
-// into the stored table when it can only be read at the save.
+// The table as this copy last read or wrote it, if it did. Another copy of
+// the game in the same folder may save while this one runs; a stored table
+// that differs from this one is theirs, and this run's rounds are ranked
+// into it rather than put back over it.
+int seenTable[highScoreCount];
+bool tableSeen = false;
+// The best scores of this run's finished rounds not yet saved, best first.
 int sessionBest[highScoreCount];
 int sessionCount = 0;
 
@@ -153,24 +155,26 @@ BOOL LoadHighScores() {
   sessionCount = 0;
   DWORD error = ERROR_SUCCESS;
   const bool read = ReadTable(highScores, &error);
-  storedTableUnread = !read && !IsMissing(error);
+  tableSeen = read;
+  for (int i = 0; i < highScoreCount; ++i) seenTable[i] = highScores[i];
   return read ? TRUE : FALSE;
 }
 
 BOOL SaveHighScores() {
   int table[highScoreCount];
   for (int i = 0; i < highScoreCount; ++i) table[i] = highScores[i];
-  if (storedTableUnread) {
-    // Read once more, and rank this run's scores into what is stored.
-    DWORD error = ERROR_SUCCESS;
-    if (ReadTable(table, &error)) {
+  // Read just before the replace: a table that is there but cannot be read
+  // may hold records this copy never saw, so it is never replaced.
+  int stored[highScoreCount];
+  DWORD readError = ERROR_SUCCESS;
+  if (ReadTable(stored, &readError)) {
+    if (!tableSeen || !std::equal(stored, stored + highScoreCount, seenTable)) {
       int count = highScoreCount;
+      for (int i = 0; i < highScoreCount; ++i) table[i] = stored[i];
       for (int i = 0; i < sessionCount; ++i) RankInto(table, &count, sessionBest[i]);
-    } else if (!IsMissing(error)) {
-      return ReportUnsaved("it could not be read, so it is left as it was", "", error);
-    } else {
-      for (int i = 0; i < highScoreCount; ++i) table[i] = highScores[i];
     }
+  } else if (!IsMissing(readError)) {
+    return ReportUnsaved("it could not be read, so it is left as it was", "", readError);
   }
 
   LPCSTR scratchFile = nullptr;
@@ -205,5 +209,9 @@ BOOL SaveHighScores() {
     DeleteFileA(scratchFile);
     return ReportUnsaved("cannot replace it with ", scratchFile, error);
   }
+  // What is stored now holds this run's rounds; a later save adds only newer ones.
+  for (int i = 0; i < highScoreCount; ++i) seenTable[i] = table[i];
+  tableSeen = true;
+  sessionCount = 0;
   return TRUE;
 }

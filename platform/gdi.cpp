@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/demo/demo_tap_internal.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_objects_internal.h"
 #include "platform/trace_internal.h"
@@ -450,7 +451,7 @@ COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {
   const gdi::PixelView* view = gdi::ViewOf(dc);
   if (!view || x < 0 || y < 0 || x >= view->width || y >= view->height) return CLR_INVALID;
   const std::uint32_t native = gdi::NativeColor(*view, color);
-  gdi::StoreNative(*view, view->Row(y), x, native);
+  if (tap::DrawingWanted()) gdi::StoreNative(*view, view->Row(y), x, native);
   return gdi::ColorOfNative(*view, native);
 }
 
@@ -468,7 +469,7 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!view) return 0;
   const gdi::Clip area =
       gdi::Intersect(gdi::BoundsOf(*view), {rect->left, rect->top, rect->right, rect->bottom});
-  gdi::FillNative(*view, area, gdi::NativeColor(*view, color));
+  if (tap::DrawingWanted()) gdi::FillNative(*view, area, gdi::NativeColor(*view, color));
   return 1;
 }
 

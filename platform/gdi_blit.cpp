@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/demo/demo_tap_internal.h"
 #include "platform/gdi_objects_internal.h"
 #include "platform/gdi_rows_internal.h"
 #include "platform/win32.h"
@@ -310,6 +311,7 @@ bool Blit(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc, 
   const PixelView& destination = *destinationView;
   BlitArea area;
   if (!ClipToBoth(destination, *sourceView, x, y, width, height, sourceX, sourceY, &area)) return true;
+  if (!tap::DrawingWanted()) return true;
 
   std::vector<std::uint8_t> snapshot;
   PixelView copy;

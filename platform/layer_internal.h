@@ -18,6 +18,8 @@ void ResetRandom();      // state 1, no draws
 
 // The window the host shows, or null; for a host that must close it itself.
 HWND HostWindow();
+// Its client pixels (0x00RRGGBB, rows top-down), or null when there is none.
+const std::uint32_t* HostWindowPixels(int* width, int* height);
 
 // Draws of crt::rand since the last crt::srand.
 std::uint64_t RandomDraws();

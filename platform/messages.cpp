@@ -2,6 +2,7 @@
 // request, paint requests, and the host's events turned into messages.
 #include <deque>
 
+#include "platform/demo/demo_tap_internal.h"
 #include "platform/host.h"
 #include "platform/loop_pace_internal.h"
 #include "platform/user_internal.h"
@@ -56,7 +57,7 @@ void PostMouse(const std::shared_ptr<Window>& window, UINT message, const host::
 // sent at once, as Windows sends it; input and closing are posted.
 void PumpHostEvents() {
   host::Event event{};
-  while (host::PollEvent(&event)) {
+  while (tap::PollEvent(&event)) {
     std::shared_ptr<Window> window = HostWindow();
     if (!window) continue;
     Queue& queue = Messages();
@@ -103,6 +104,7 @@ void ForgetMessagesOf(HWND window) {
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
   if (!msg) return FALSE;
+  tap::PeekStarted();
   user::PumpHostEvents();
   user::Queue& queue = user::Messages();
   const bool remove = (removeMessage & PM_REMOVE) != 0;
@@ -133,7 +135,9 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
       return TRUE;
     }
   }
-  host::Idle(pace::IdleWait(host::TickCount()));
+  const DWORD now = tap::TickCount();
+  tap::QueueEmpty();
+  tap::Idle(pace::IdleWait(now));
   return FALSE;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/handles_internal.h"
+#include "platform/demo/demo_tap_internal.h"
 #include "platform/host.h"
 #include "platform/layer_internal.h"
 #include "platform/loop_pace_internal.h"
@@ -69,7 +70,7 @@ void TraceSoundFailure(LPCSTR sound, const char* what) {
 
 bool PlaySound(LPCSTR sound, HMODULE module, DWORD flags) {
   if (!sound) return host::PlayWave(silence, sizeof silence, 0);
-  if ((flags & SND_NOSTOP) && host::WavePlaying()) return false;
+  if ((flags & SND_NOSTOP) && tap::WavePlaying()) return false;
   // Sounds come only from resources; files, aliases and memory images are
   // not carried by this layer.
   if ((flags & SND_RESOURCE) != SND_RESOURCE) return false;
@@ -207,7 +208,7 @@ MMRESULT WINAPI joyGetPos(UINT joystick, LPJOYINFO info) {
   constexpr UINT joystickCount = 16;
   if (!info || joystick >= joystickCount) return JOYERR_PARMS;
   pace::InputPolled();
-  if (joystick != JOYSTICKID1 || !host::ReadJoystick(info)) return JOYERR_UNPLUGGED;
+  if (joystick != JOYSTICKID1 || !tap::ReadJoystick(info)) return JOYERR_UNPLUGGED;
   return JOYERR_NOERROR;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/handles_internal.h"
+#include "platform/demo/demo_tap_internal.h"
 #include "platform/host.h"
 #include "platform/icons_internal.h"
 #include "platform/layer_internal.h"
@@ -162,7 +163,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
 
   const char* title = windowName ? windowName : "";
   std::string why;
-  if (!host::OpenWindow(title, x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y, clientWidth,
+  if (!tap::OpenWindow(title, x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y, clientWidth,
                         clientHeight, &why)) {
     return nullptr;
   }
@@ -201,6 +202,7 @@ BOOL WINAPI DestroyWindow(HWND handle) {
   user::ForgetMessagesOf(handle);
   Current().windows.Remove(layer::IdFromHandle(handle));
   if (user::HostWindow() == window) {
+    tap::WindowClosing();
     Current().hostWindow.reset();
     host::CloseWindow();
   }
@@ -299,10 +301,10 @@ int WINAPI GetSystemMetrics(int index) {
   int height = 0;
   switch (index) {
     case SM_CXSCREEN:
-      host::ScreenSize(&width, &height);
+      tap::ScreenSize(&width, &height);
       return width;
     case SM_CYSCREEN:
-      host::ScreenSize(&width, &height);
+      tap::ScreenSize(&width, &height);
       return height;
     case SM_CYCAPTION:
       return user::captionHeight;
@@ -318,7 +320,7 @@ int WINAPI GetSystemMetrics(int index) {
 SHORT WINAPI GetAsyncKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey > 0xFF) return 0;
   pace::InputPolled();
-  return host::KeyDown(virtualKey) ? static_cast<SHORT>(-0x8000) : 0;
+  return tap::KeyDown(virtualKey) ? static_cast<SHORT>(-0x8000) : 0;
 }
 
 namespace layer {
@@ -326,6 +328,14 @@ namespace layer {
 HWND HostWindow() {
   std::shared_ptr<user::Window> window = user::HostWindow();
   return window ? window->handle : nullptr;
+}
+
+const std::uint32_t* HostWindowPixels(int* width, int* height) {
+  std::shared_ptr<user::Window> window = user::HostWindow();
+  if (!window) return nullptr;
+  *width = window->clientWidth;
+  *height = window->clientHeight;
+  return window->pixels.data();
 }
 
 void ResetWindows() {

@@ -39,18 +39,6 @@ if [[ $zip -eq 1 ]]; then
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
   name="Vantorel-$version-win32"
   [[ $prefix == x86_64-* ]] && name="Vantorel-$version-win64"
-  staging="$build/$name"
-  rm -rf "$staging" "$build/$name.zip"
-  mkdir -p "$staging"
-  cp "$build/Vantorel.exe" "$root/resources/Music.mid" "$staging/"
-  # Windows' own editors expect CRLF line ends.
-  sed 's/$/\r/' "$root/tools/windows/README.txt" >"$staging/README.txt"
-  if [[ -f "$root/LICENSE" ]]; then
-    sed 's/$/\r/' "$root/LICENSE" >"$staging/LICENSE.txt"
-  else
-    echo "warning: no LICENSE at the top of the tree; the zip goes without one" >&2
-  fi
-  (cd "$staging" && /usr/bin/python3 -m zipfile -c "../$name.zip" ./*)
-  rm -rf "$staging"
+  "$root/tools/windows/make-zip.sh" "$build/Vantorel.exe" "$version" "$build/$name.zip"
   echo "Built $build/$name.zip"
 fi

@@ -17,7 +17,7 @@ case "${1:-}" in
   --test)
     packages+=(xvfb xdotool imagemagick x11-utils evilwm clang libclang-rt-14-dev desktop-file-utils appstream
                g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386
-               chromium postgresql wrk "${web_packages[@]}")
+               chromium lintian postgresql wrk "${web_packages[@]}")
     ;;
   --web) packages+=("${web_packages[@]}") ;;
 esac

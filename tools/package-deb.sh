@@ -4,11 +4,14 @@
 #
 #   tools/package-deb.sh [--build-dir DIR] [--output DIR]
 #
-# By default the game is built afresh in Release in build-deb/build; with
-# --build-dir an existing build tree is used as it is (the tests reuse theirs).
-# The version is the project's own, from CMake; the dependencies are the
-# libraries the program links, as dpkg-shlibdeps finds them, and a General
-# MIDI soundfont for the music.
+# The game is built in Release, with Debian's hardening flags from
+# dpkg-buildflags, in build-deb/build or the tree --build-dir names (the tests
+# keep theirs between runs, so only what changed is built again). That tree is
+# the package's own: it is configured with these flags every time, so never
+# point --build-dir at a tree used for anything else. The version is the
+# project's own, from CMake, and packaging/changelog must open with it; the
+# dependencies are the libraries the program links, as dpkg-shlibdeps finds
+# them, and a General MIDI soundfont for the music.
 set -euo pipefail
 umask 022
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,15 +25,27 @@ while (($# > 0)); do
   esac
   shift
 done
+[[ -n "$build" ]] || build="$output/build"
 
-if [[ -z "$build" ]]; then
-  build="$output/build"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF >/dev/null
-fi
+# From the top of the tree, whose path the flags map to "." in the debug
+# information. hardening=+all adds bindnow to Debian's defaults.
+cd "$root"
+flag() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+cppflags=$(flag CPPFLAGS)
+ldflags=$(flag LDFLAGS)
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$cppflags $(flag CFLAGS)" -DCMAKE_CXX_FLAGS="$cppflags $(flag CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$build" --target vantorel -j"$(nproc)" >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n "$version" ]] || { echo "package-deb: no project version in $build" >&2; exit 1; }
+changelog="$root/packaging/changelog"
+logged=$(dpkg-parsechangelog -l "$changelog" -S Version)
+if [[ "$logged" != "$version" ]]; then
+  echo "package-deb: packaging/changelog opens with $logged, not the project's version $version" >&2
+  exit 1
+fi
 arch=$(dpkg --print-architecture)
 mkdir -p "$output"
 work=$(mktemp -d "$output/package.XXXXXX")
@@ -40,8 +55,14 @@ mkdir -p "$stage/DEBIAN"
 chmod 755 "$stage"
 
 DESTDIR="$stage" cmake --install "$build" --prefix /usr --strip >/dev/null
+# Also the sections a plain strip keeps, as Debian's own tools do.
+find "$stage/usr" -type f -print0 | while IFS= read -r -d '' file; do
+  if [[ $(head -c4 "$file" | od -An -c | tr -d ' ') == '177ELF' ]]; then
+    strip --remove-section=.comment --remove-section=.note "$file"
+  fi
+done
 
-# Debian's own places for the licence and the man page.
+# Debian's own places for the licence, the man page and the changelog.
 doc="$stage/usr/share/doc/vantorel"
 {
   echo "Vantorel"
@@ -52,6 +73,7 @@ doc="$stage/usr/share/doc/vantorel"
 } >"$doc/copyright"
 rm "$doc/LICENSE" "$doc/NOTICES"
 gzip -9n "$stage/usr/share/man/man6/vantorel.6"
+gzip -9n <"$changelog" >"$doc/changelog.gz"
 
 # dpkg-shlibdeps reads the package's name from a debian/control of its own.
 mkdir -p "$work/source/debian"

@@ -49,6 +49,10 @@ build_page() {
   cp /usr/share/common-licenses/GPL-2 "$out/licences/GPL-2.txt"
   cp "$synth/LICENSE" "$out/licences/js-synthesizer.txt"
   cp "$synth/externals/LICENSE.fluidsynth.txt" "$out/licences/fluidsynth.txt"
+  # The game's own licence and the notices it points to, named so that any
+  # server sends them as text.
+  cp "$root/LICENSE" "$out/licences/LICENSE.txt"
+  cp "$root/NOTICES" "$out/licences/NOTICES.txt"
   local compressed=0 file
   for file in "$out"/*; do
     [[ -f "$file" && "$file" != *.sf2 ]] && compressed=$((compressed + $(gzip -9c "$file" | wc -c)))

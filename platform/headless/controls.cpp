@@ -23,6 +23,7 @@ void Reset() {
 }
 
 void SetTickCount(DWORD tick) { Host().tick = tick; }
+DWORD CurrentTick() { return Host().tick; }
 void AdvanceTime(DWORD milliseconds) { Host().tick += milliseconds; }
 
 void SetKey(int virtualKey, bool down) {

@@ -22,6 +22,8 @@ void Reset();
 
 // ---- Time ------------------------------------------------------------------------
 void SetTickCount(DWORD tick);
+// The clock as the host reads it, without the layer seeing a reading.
+DWORD CurrentTick();
 void AdvanceTime(DWORD milliseconds);
 
 // ---- Keys and joystick --------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "game/HighScores.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <climits>
@@ -21,6 +23,13 @@ Table CurrentTable() {
 
 void SetTable(const Table& table) {
   for (int i = 0; i < highScoreCount; ++i) highScores[i] = table[i];
+}
+
+void Play(std::initializer_list<int> rounds) {
+  for (int round : rounds) {
+    score = round;
+    RankScore();
+  }
 }
 
 class HighScoresTest : public ::testing::Test {
@@ -116,6 +125,7 @@ TEST_F(HighScoresTest, Save_ThenLoad_GivesTheTableBack) {
 
 TEST_F(HighScoresTest, Save_ReplacesALongerFileWithTwentyFiveBytes) {
   WriteFile("HiScores.dat", "0000100002000030000400005extra bytes");
+  ASSERT_TRUE(LoadHighScores());
   SetTable({5, 4, 3, 2, 1});
   EXPECT_TRUE(SaveHighScores());
   EXPECT_EQ(ReadFile("HiScores.dat"), "0000500004000030000200001");
@@ -150,6 +160,59 @@ TEST_F(HighScoresTest, Save_ThatFailsLeavesTheStoredTableWhole) {
     EXPECT_FALSE(std::filesystem::exists("HiScores.tmp"));
     chmod("HiScores.dat", 0755);
   }
+}
+
+// Two copies of the game in one folder, each finishing rounds of its own:
+// whichever closes last, the records of both are kept. The other copy is a
+// real second process, forked once both have read the same stored table.
+TEST_F(HighScoresTest, Save_KeepsTheRoundsOfAnotherCopyInEitherOrderOfClosing) {
+  for (const bool otherClosesFirst : {true, false}) {
+    SCOPED_TRACE(otherClosesFirst ? "the other copy closes first" : "this copy closes first");
+    WriteFile("HiScores.dat", "0090000800007000060000500");
+    int loaded[2];
+    int closeNow[2];
+    ASSERT_EQ(pipe(loaded), 0);
+    ASSERT_EQ(pipe(closeNow), 0);
+    const pid_t other = fork();
+    ASSERT_NE(other, -1);
+    if (other == 0) {
+      LoadHighScores();
+      Play({9900, 650});
+      char byte = 0;
+      const bool told = write(loaded[1], &byte, 1) == 1 && read(closeNow[0], &byte, 1) == 1;
+      _exit(told && SaveHighScores() ? 0 : 1);
+    }
+    ASSERT_TRUE(LoadHighScores());
+    Play({945, 750, 170});
+    char byte = 0;
+    ASSERT_EQ(read(loaded[0], &byte, 1), 1);
+
+    auto closeOther = [&] {
+      ASSERT_EQ(write(closeNow[1], &byte, 1), 1);
+      int status = 0;
+      ASSERT_EQ(waitpid(other, &status, 0), other);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    if (otherClosesFirst) closeOther();
+    EXPECT_TRUE(SaveHighScores());
+    if (!otherClosesFirst) closeOther();
+
+    EXPECT_EQ(ReadFile("HiScores.dat"), "0990000945009000080000750");
+    for (int end : {loaded[0], loaded[1], closeNow[0], closeNow[1]}) close(end);
+  }
+}
+
+// A second save ranks in only the rounds finished since the first, so the
+// copy that saved between them does not see this copy's records twice.
+TEST_F(HighScoresTest, Save_AddsEachRoundOnceOverSaves) {
+  WriteFile("HiScores.dat", "0090000800007000060000500");
+  ASSERT_TRUE(LoadHighScores());
+  Play({945});
+  ASSERT_TRUE(SaveHighScores());
+  WriteFile("HiScores.dat", "0990000945009000080000700");  // another copy's save
+  Play({750});
+  ASSERT_TRUE(SaveHighScores());
+  EXPECT_EQ(ReadFile("HiScores.dat"), "0990000945009000080000750");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 Checks that every file lands in its standard place, that the desktop entry and
 the AppStream metainfo pass their validators, then swaps the program for a
 stand-in that reports its folder and environment, and runs the launcher through
-a table of options and player's folders.
+a table of options and player's folders, then through odd folders and
+arguments, a full disk (a small tmpfs, where one can be mounted) and a cut
+Music.mid.
 
     install_test.py <build folder> <version>
 """
@@ -89,6 +91,7 @@ CASES = [
     ("empty scale", ["--scale="], {}, 2, "", "", None),
     ("scale missing its number", ["--scale"], {}, 2, "", "", None),
     ("huge scale", ["--scale", "99999999999999999999"], {}, 2, "", "", None),
+    ("scale of 17", ["--scale", "17"], {}, 2, "", "", None),
     ("default folder", [], {}, 0, "", "{tmp}/home/.local/share/vantorel", ("unset", "unset")),
     ("XDG_DATA_HOME", [], {"XDG_DATA_HOME": "{tmp}/data"}, 0, "", "{tmp}/data/vantorel", None),
     ("relative XDG_DATA_HOME ignored", [], {"XDG_DATA_HOME": "data"}, 0, "",
@@ -132,6 +135,133 @@ def run_case(launcher, music, version, case):
                   f"{where}: expected scale={forwarded[0]} fullscreen={forwarded[1]}: {done.stdout}")
 
 
+# Odd folders and arguments. Name, arguments, environment (as above, "{tmp}"
+# also the starting folder), what to make first (paths under {tmp}: a folder
+# ends in "/", "->" makes a link, anything else a file), exit code, the one
+# line on stderr ("" for none), and the folder the game must run in ("" when
+# it must not run).
+ODD_CASES = [
+    ("relative VANTOREL_HOME with CDPATH", [], {"VANTOREL_HOME": "mine", "CDPATH": "{tmp}/elsewhere"},
+     ["elsewhere/mine/"], 0, "", "{tmp}/mine"),
+    ("VANTOREL_HOME=- with OLDPWD", [], {"VANTOREL_HOME": "-", "OLDPWD": "{tmp}/old"}, ["old/"], 0, "",
+     "{tmp}/-"),
+    ("VANTOREL_HOME=- without OLDPWD", [], {"VANTOREL_HOME": "-", "OLDPWD": None}, [], 0, "", "{tmp}/-"),
+    ("relative VANTOREL_HOME two deep", [], {"VANTOREL_HOME": "a/b"}, [], 0, "", "{tmp}/a/b"),
+    ("a newline in the folder's name", [], {"VANTOREL_HOME": "{tmp}/two\nlines"}, [], 0, "", "{tmp}/two\nlines"),
+    ("a dangling link", [], {"VANTOREL_HOME": "{tmp}/link"}, ["link->nowhere"], 1,
+     "vantorel: cannot use the folder '{tmp}/link': it is a link to nothing", ""),
+    ("a file instead of a folder", [], {"VANTOREL_HOME": "{tmp}/file"}, ["file"], 1,
+     "vantorel: cannot use the folder '{tmp}/file': it is not a folder", ""),
+    ("a file on the way", [], {"VANTOREL_HOME": "{tmp}/file/sub"}, ["file"], 1,
+     "vantorel: cannot make the folder '{tmp}/file/sub': Not a directory", ""),
+    ("a file with a newline and an escape code in its name", [], {"VANTOREL_HOME": "{tmp}/x\n\x1b[2Jy"},
+     ["x\n\x1b[2Jy"], 1, "vantorel: cannot use the folder '{tmp}/x\\x0a\\x1b[2Jy': it is not a folder", ""),
+    ("a newline in the scale", ["--scale", "2\n3"], {}, [], 2,
+     "vantorel: --scale takes a whole number from 1 to 16, not '2\\x0a3' (try 'vantorel --help')", ""),
+    ("a newline in an option", ["--bo\ngus"], {}, [], 2,
+     "vantorel: unknown option '--bo\\x0agus' (try 'vantorel --help')", ""),
+    ("control codes in an argument", ["extra\x1b[2J'\\"], {}, [], 2,
+     "vantorel: unexpected argument 'extra\\x1b[2J\\'\\\\' (try 'vantorel --help')", ""),
+    ("a scale above the game's range", ["--scale", "17"], {}, [], 2,
+     "vantorel: --scale takes a whole number from 1 to 16, not '17' (try 'vantorel --help')", ""),
+    ("the largest scale", ["--scale", "16"], {}, [], 0, "", "{tmp}/home/.local/share/vantorel"),
+]
+
+
+def make_paths(tmp, paths):
+    for path in paths:
+        if "->" in path:
+            link, target = path.split("->")
+            os.symlink(os.path.join(tmp, target), os.path.join(tmp, link))
+        elif path.endswith("/"):
+            os.makedirs(os.path.join(tmp, path))
+        else:
+            with open(os.path.join(tmp, path), "w") as f:
+                f.write("not a folder")
+
+
+def launch(launcher, tmp, args=(), env_changes=None):
+    env = dict(os.environ)
+    for key, value in {**BASE_ENV, **(env_changes or {})}.items():
+        if value is None:
+            env.pop(key, None)
+        else:
+            env[key] = value.format(tmp=tmp)
+    return subprocess.run([launcher, *args], env=env, cwd=tmp, capture_output=True, text=True, timeout=30)
+
+
+def run_odd_case(launcher, music, case):
+    name, args, env_changes, paths, code, line, folder = case
+    with tempfile.TemporaryDirectory(prefix="vantorel-launcher-") as tmp:
+        make_paths(tmp, paths)
+        before = sorted(os.listdir(tmp))
+        done = launch(launcher, tmp, args, env_changes)
+        check(done.returncode == code, f"{name}: exit code {done.returncode}, expected {code}; {done.stderr!r}")
+        expected = line.format(tmp=tmp) + "\n" if line else ""
+        check(done.stderr == expected, f"{name}: stderr {done.stderr!r}, expected {expected!r}")
+        if not folder:
+            check(done.stdout == "", f"{name}: the game was started or something printed: {done.stdout!r}")
+            check(sorted(os.listdir(tmp)) == before, f"{name}: the launcher made something: {os.listdir(tmp)}")
+            return
+        folder = folder.format(tmp=tmp)
+        # Only the game prints: cd must not have looked a name up and echoed it.
+        check(done.stdout.startswith(f"ran in {folder}\n"), f"{name}: expected to run in {folder!r}: {done.stdout!r}")
+        with open(os.path.join(folder, "Music.mid"), "rb") as mine, open(music, "rb") as installed:
+            check(mine.read() == installed.read(), f"{name}: Music.mid was not put in the folder")
+        for path in paths:
+            if path.endswith("/"):
+                check(not os.listdir(os.path.join(tmp, path)), f"{name}: something was written into {path}")
+
+
+def check_full_disk(launcher, music):
+    """A disk too full for Music.mid: one line, no file left, and the next start after room is made puts it there."""
+    with tempfile.TemporaryDirectory(prefix="vantorel-launcher-") as tmp:
+        disk = os.path.join(tmp, "disk")
+        os.makedirs(disk)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk], capture_output=True,
+                                 text=True)
+        if mounted.returncode != 0:
+            print(f"SKIP full disk: cannot mount a small tmpfs here ({mounted.stderr.strip() or 'not root'})")
+            return
+        try:
+            filler = os.path.join(disk, "filler")
+            with open(filler, "wb") as f:
+                f.write(b"\0" * 56 * 1024)
+            env = {"VANTOREL_HOME": disk + "/vantorel"}
+            done = launch(launcher, tmp, (), env)
+            expected = (f"vantorel: could not put Music.mid into '{disk}/vantorel': No space left on device; "
+                        "playing without music\n")
+            check(done.returncode == 0 and done.stderr == expected,
+                  f"full disk: exit code {done.returncode}, stderr {done.stderr!r}, expected {expected!r}")
+            check(done.stdout.startswith(f"ran in {disk}/vantorel\n"),
+                  f"full disk: the game did not run: {done.stdout!r}")
+            left = os.listdir(os.path.join(disk, "vantorel"))
+            check(not left, f"full disk: the launcher left {left}")
+
+            os.remove(filler)
+            done = launch(launcher, tmp, (), env)
+            check(done.returncode == 0 and not done.stderr, f"full disk, room made: {done.stderr!r}")
+            with open(os.path.join(disk, "vantorel", "Music.mid"), "rb") as mine, open(music, "rb") as installed:
+                check(mine.read() == installed.read(), "full disk, room made: Music.mid is not whole")
+        finally:
+            subprocess.run(["umount", disk], check=False)
+
+
+def check_cut_music_replaced(launcher, music):
+    """A Music.mid cut short by a full disk before is replaced by the whole one."""
+    with tempfile.TemporaryDirectory(prefix="vantorel-launcher-") as tmp:
+        with open(music, "rb") as f:
+            whole = f.read()
+        for size in (0, 100):
+            os.makedirs(os.path.join(tmp, "mine"), exist_ok=True)
+            with open(os.path.join(tmp, "mine", "Music.mid"), "wb") as f:
+                f.write(whole[:size])
+            done = launch(launcher, tmp, (), {"VANTOREL_HOME": "{tmp}/mine"})
+            check(done.returncode == 0 and not done.stderr, f"cut Music.mid: {done.stderr!r}")
+            with open(os.path.join(tmp, "mine", "Music.mid"), "rb") as f:
+                check(f.read() == whole, f"a Music.mid cut at {size} bytes was not replaced")
+
+
 def check_music_kept(launcher):
     """A player's own Music.mid, even a dangling link, is never replaced."""
     with tempfile.TemporaryDirectory(prefix="vantorel-launcher-") as tmp:
@@ -169,10 +299,17 @@ def main():
                 run_case(launcher, music, version, case)
             except Failure as failure:
                 failures.append(str(failure))
-        try:
-            check_music_kept(launcher)
-        except Failure as failure:
-            failures.append(str(failure))
+        for case in ODD_CASES:
+            try:
+                run_odd_case(launcher, music, case)
+            except Failure as failure:
+                failures.append(str(failure))
+        for check_one in (lambda: check_music_kept(launcher), lambda: check_full_disk(launcher, music),
+                          lambda: check_cut_music_replaced(launcher, music)):
+            try:
+                check_one()
+            except Failure as failure:
+                failures.append(str(failure))
     for failure in failures:
         print(f"FAIL: {failure}")
     print("PASS" if not failures else f"{len(failures)} failures")

@@ -1,17 +1,20 @@
 #!/usr/bin/python3
-"""The Debian package, installed on this machine, played and removed.
+"""The Debian package, checked by lintian, installed on this machine, played
+and removed.
 
-Builds the package from the test's build tree with tools/package-deb.sh,
-installs it, starts the installed `vantorel` on a private Xvfb with a scratch
+Builds the package with tools/package-deb.sh in its own build tree (kept
+between runs), has lintian check it (no error or warning, and none of the
+tags that mean missing hardening or unstripped sections), installs it, starts the installed `vantorel` on a private Xvfb with a scratch
 HOME, waits for its window, ends it the way the other window tests do
 (SIGTERM, which the host turns into closing the window), finds "HiScores.dat"
 in the player's folder, removes the package and checks that none of its files
 is left. Needs root; skips otherwise, and leaves alone a vantorel package that
 was installed before it started.
 
-    package_test.py <source folder> <build folder>
+    package_test.py <source folder> <package build folder>
 """
 import os
+import shutil
 import subprocess
 import sys
 
@@ -43,6 +46,22 @@ def packaged_files(package):
     """Paths of the files (not folders) the package holds."""
     lines = run("dpkg-deb", "-c", package).splitlines()
     return [line.split()[-1].lstrip(".") for line in lines if not line.startswith("d")]
+
+
+def check_lintian(package):
+    """Fails on any error or warning, and on the quieter tags that say the
+    program lacks Debian's hardening or keeps sections a strip should drop."""
+    # With --fail-on none lintian fails only when it could not check.
+    done = subprocess.run(["lintian", "--fail-on", "none", "--display-info", "--pedantic", package],
+                          capture_output=True, text=True, timeout=300)
+    if done.returncode != 0:
+        raise xs.Failure(f"lintian could not check the package:\n{done.stdout}{done.stderr}")
+    tags = [line for line in done.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:")]
+    wrong = [line for line in tags
+             if line[:2] in ("E:", "W:") or " hardening-" in line or " binary-has-unneeded-section " in line]
+    if wrong:
+        raise xs.Failure("lintian: " + "; ".join(wrong))
+    print("lintian:", "; ".join(tags) if tags else "nothing to report")
 
 
 def play(session, music_source):
@@ -77,10 +96,14 @@ def main():
         print("SKIP: a vantorel package is installed on this machine already; the test leaves it alone")
         return xs.SKIP
     xs.require_tools()
+    if shutil.which("lintian") is None:
+        print("FAIL: lintian is missing (tools/install-deps.sh --test installs it)")
+        return 1
 
     def checks(session):
         package = run(os.path.join(source, "tools", "package-deb.sh"), "--build-dir", build,
                       "--output", session.work).strip()
+        check_lintian(package)
         files = packaged_files(package)
         # apt-get installs the local file with dpkg -i and brings in any
         # dependency that is missing, waiting for the package lock meanwhile.

@@ -261,16 +261,21 @@ TEST(ReplayToolTest, Close_SavesTheHighScoresInTheGameFolder) {
 
 TEST(ReplayToolTest, MalformedScript_ExitsWithTwoNamingTheLine) {
   struct Case {
-    const char* keys;
-    const char* where;
+    std::string keys;
+    std::string where;
   };
+  std::string escapedNuls;
+  for (int i = 0; i < 40; ++i) escapedNuls += "\\x00";
   const Case cases[] = {
       {"1 enter\n# steer\n3 jump\n", "keys.txt:3: unknown word 'jump'"},
       {"1 enter\n4 deactivate\n6 left\n", "keys.txt:2: deactivate at frame 4"},
       {"5 left\n2 right\n", "keys.txt:2: frame 2 comes after frame 5"},
+      // A word of raw bytes is shown escaped and cut at 40 bytes, on one line.
+      {"1 enter\n" + std::string(100000, '\0') + "\n",
+       "keys.txt:2: '" + escapedNuls + "'... is not a frame number\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
+    SCOPED_TRACE(c.where);
     Scratch dir;
     WriteFile(dir / "keys.txt", c.keys);
     replaytest::ToolResult result = RunTool(
@@ -318,9 +323,21 @@ TEST(ReplayToolTest, UnusableFiles_AreReportedWithTheirExitCodes) {
     const char* message;
   };
   const Case cases[] = {
-      {"missing key script", {"--keys", "absent.txt"}, 2, "cannot read absent.txt"},
-      {"dump in a missing folder", {"--dump", "absent/dump.jsonl"}, 2, "cannot write absent/dump.jsonl"},
-      {"missing game folder", {"--dir", "absent"}, 2, "cannot enter absent"},
+      {"missing key script",
+       {"--keys", "absent.txt"},
+       2,
+       "cannot read the key script 'absent.txt': there is no such file\n"},
+      {"key script that is a folder", {"--keys", "."}, 2, "cannot read the key script '.': it is a folder\n"},
+      {"key script that fails part-way",
+       {"--keys", "/proc/self/mem"},
+       2,
+       "cannot read the key script '/proc/self/mem': reading it failed\n"},
+      {"dump in a missing folder",
+       {"--dump", "absent/dump.jsonl"},
+       2,
+       "cannot write the dump 'absent/dump.jsonl'\n"},
+      {"dump on a full disk", {"--dump", "/dev/full"}, 1, "cannot write the dump '/dev/full'\n"},
+      {"missing game folder", {"--dir", "absent\n"}, 2, "cannot enter 'absent\\x0a'\n"},
       {"picture in a missing folder", {"--shot", "1:absent/shot.png"}, 1, "absent/shot.png"},
   };
   for (const Case& c : cases) {

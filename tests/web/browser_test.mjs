@@ -191,6 +191,11 @@ try {
   check((await page.title()) === 'Vantorel', 'the page is titled "Vantorel"');
   const icon = await page.evaluate(() => fetch(document.querySelector('link[rel=icon]').href).then((r) => r.status));
   check(icon === 200, 'the favicon is served');
+  for (const name of ['LICENSE', 'NOTICES']) {
+    const served = await page.evaluate((url) => fetch(url).then((r) => (r.ok ? r.text() : null)), `licences/${name}.txt`);
+    const own = readFileSync(new URL(`../../${name}`, import.meta.url), 'utf8');
+    check(served === own, `the page ships the game's ${name} as licences/${name}.txt`);
+  }
   const [ground, tableShown] = await compare(page, titleWithTable, [GROUND, TABLE_BOX]);
   const panel = await page.evaluate(async ({ one, two, r }) => {
     return testTools.equalWhereSame(await testTools.picture(one), await testTools.picture(two), r, testTools.screen());

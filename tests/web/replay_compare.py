@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The replay tool built to WebAssembly and run under node against the native
 one: the same arguments must give byte-identical dumps, pictures and
-HiScores.dat.
+HiScores.dat, and the same bad arguments the same one-line error and exit code.
 
     replay_compare.py NATIVE_TOOL WASM_TOOL.js MUSIC_MID
 """
@@ -42,6 +42,64 @@ CASES = [
 ]
 
 
+NULS = "\0" * 100000
+# Arguments after "--start-tick 1 --frames 2" (None: none at all), the files
+# to make first in the shared scratch folder, and the exit code.
+BAD_ARGUMENTS = [
+    (None, {}, 2),
+    (["--fast"], {}, 2),
+    (["--frames", "0"], {}, 2),
+    (["--frames", "ten"], {}, 2),
+    (["--frames"], {}, 2),
+    (["--start-tick", "4294967296"], {}, 2),
+    (["--start-tick", "-1"], {}, 2),
+    (["--shot", "2"], {}, 2),
+    (["--shot", "0:a.png"], {}, 2),
+    (["--shot", "3:a.png"], {}, 2),
+    (["--max-sprites", "9"], {}, 2),
+    (["--soak", "1", "--keys", "keys.txt"], {}, 2),
+    (["--soak", "x"], {}, 2),
+    (["--x\n\x1b[2J\u00e9"], {}, 2),
+    (["--frames", "9" * 100], {}, 2),
+    (["--keys", "absent.txt"], {}, 2),
+    (["--keys", "."], {}, 2),
+    (["--keys", "/proc/self/mem"], {}, 2),
+    (["--keys", "nuls.txt"], {"nuls.txt": "1 enter\n" + NULS + "\n"}, 2),
+    (["--keys", "words.txt"], {"words.txt": "1 enter\n2 left \x1b]0;title\x07\n"}, 2),
+    (["--dump", "absent/dump"], {}, 2),
+    (["--dump", "/dev/full"], {}, 1),
+    (["--dir", "absent\n"], {}, 2),
+]
+
+
+def compare_bad_arguments(native, wasm, scratch):
+    """Both builds, one after the other in one folder: equal stderr and exit codes."""
+    folder = os.path.join(scratch, "bad-arguments")
+    os.makedirs(folder)
+    failures = 0
+    for extra, files, code in BAD_ARGUMENTS:
+        for name, text in files.items():
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+        args = [] if extra is None else ["--start-tick", "1", "--frames", "2", *extra]
+        results = []
+        for command in ([native], ["node", "--no-experimental-fetch", wasm]):
+            done = subprocess.run(command + args, cwd=folder, capture_output=True, timeout=120)
+            results.append((done.returncode, done.stderr))
+        problems = []
+        if results[0] != results[1]:
+            problems.append(f"native {results[0]!r}, WebAssembly {results[1]!r}")
+        first = results[0][1].split(b"\n")[0]
+        if results[0][0] != code or not first.startswith(b"vantorel-replay: ") or len(first) > 300:
+            problems.append(f"expected exit code {code} and one short line, got {results[0]!r}")
+        shown = " ".join(args)[:60].encode("unicode_escape").decode()
+        print(f"{'FAIL' if problems else 'ok  '} bad arguments: {shown or '(none)'}")
+        for problem in problems:
+            print(f"     {problem}")
+        failures += bool(problems)
+    return failures
+
+
 def run(command, folder, music, table, case):
     os.makedirs(folder)
     if music:
@@ -66,7 +124,7 @@ def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
-    native, wasm, music = sys.argv[1:]
+    native, wasm, music = (os.path.abspath(path) for path in sys.argv[1:])
     failures = 0
     with tempfile.TemporaryDirectory(prefix="vantorel-replay-compare-") as scratch:
         for i, case in enumerate(CASES):
@@ -92,6 +150,7 @@ def main():
             for problem in problems:
                 print(f"     {problem}")
             failures += bool(problems)
+        failures += compare_bad_arguments(native, wasm, scratch)
     return 1 if failures else 0
 
 

@@ -4,6 +4,8 @@
 #include <climits>
 #include <sstream>
 
+#include "tools/replay/Quote.h"
+
 namespace replay {
 namespace {
 
@@ -39,6 +41,10 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
+// A word of the script as a message shows it: raw bytes, or a line of
+// thousands, would make the message itself a hazard.
+std::string Shown(const std::string& word) { return Quoted(word, 40); }
+
 }  // namespace
 
 std::optional<KeyScript> KeyScript::Parse(std::istream& text, ScriptError* error) {
@@ -61,12 +67,12 @@ std::optional<KeyScript> KeyScript::Parse(std::istream& text, ScriptError* error
     if (words.empty() || words[0][0] == '#') continue;
 
     std::optional<long long> frame = ParseFrame(words[0]);
-    if (!frame) return fail(lineNumber, "'" + words[0] + "' is not a frame number");
+    if (!frame) return fail(lineNumber, Shown(words[0]) + " is not a frame number");
     if (*frame < 1) return fail(lineNumber, "frames count from 1");
-    if (*frame > INT_MAX) return fail(lineNumber, "frame " + words[0] + " is too large");
+    if (*frame > INT_MAX) return fail(lineNumber, "frame " + Shown(words[0]) + " is too large");
     const int at = static_cast<int>(*frame);
     if (words.size() == 1)
-      return fail(lineNumber, "frame " + words[0] + " names no keys (write none to release them)");
+      return fail(lineNumber, "frame " + std::to_string(at) + " names no keys (write none to release them)");
 
     const bool deactivate = words[1] == "deactivate";
     const bool activate = words[1] == "activate";
@@ -94,7 +100,8 @@ std::optional<KeyScript> KeyScript::Parse(std::istream& text, ScriptError* error
       continue;
     }
 
-    if (at == lastKeyFrame) return fail(lineNumber, "the keys of frame " + words[0] + " are given twice");
+    if (at == lastKeyFrame)
+      return fail(lineNumber, "the keys of frame " + std::to_string(at) + " are given twice");
     unsigned keys = 0;
     bool none = false;
     for (std::size_t i = 1; i < words.size(); ++i) {
@@ -102,7 +109,7 @@ std::optional<KeyScript> KeyScript::Parse(std::istream& text, ScriptError* error
       if (word == "deactivate" || word == "activate")
         return fail(lineNumber, "'" + word + "' stands alone on its line");
       std::optional<unsigned> bits = KeyBitsOf(word);
-      if (!bits) return fail(lineNumber, "unknown word '" + word + "'");
+      if (!bits) return fail(lineNumber, "unknown word " + Shown(word));
       if (word == "none") none = true;
       keys |= *bits;
     }

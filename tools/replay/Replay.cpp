@@ -90,7 +90,7 @@ class Driver {
     if (GameEngine::current == nullptr || GameEngine::current->asleep) {
       return Fail("the window is not active before frame " + std::to_string(frame));
     }
-    frameTick_ = GetTickCount();
+    frameTick_ = headless::CurrentTick();
     before_ = Observe();
     phase_ = Phase::Armed;
   }
@@ -133,11 +133,14 @@ class Driver {
 
   static int FrameDelay() { return GameEngine::current != nullptr ? GameEngine::current->frameDelay : 0; }
 
+  // As a user closing the window would, through the host, so that a demo
+  // recorded of the run holds the close too.
   void Close() {
     phase_ = Phase::Closing;
-    if (GameEngine::current == nullptr || !PostMessageA(GameEngine::current->window, WM_CLOSE, 0, 0)) {
-      PostQuitMessage(3);
-    }
+    if (GameEngine::current == nullptr) return PostQuitMessage(3);
+    host::Event event{};
+    event.kind = host::EventKind::Close;
+    headless::QueueHostEvent(event);
   }
 
   void Fail(std::string why) {

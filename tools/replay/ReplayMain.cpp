@@ -1,9 +1,11 @@
 // vantorel-replay: runs the real game on the headless host from a start tick
-// and a key script (or a seeded stream of random keys, for a soak) and writes
-// what happened, frame by frame.
+// and a key script (or a seeded stream of random keys, for a soak), or from a
+// demo, and writes what happened, frame by frame; verifies demos.
 //
-// Exit codes: 0 when every frame ran and the game closed normally; 1 when the
-// run failed; 2 for bad arguments or a malformed key script.
+// Exit codes: 0 when every frame ran and the game closed normally (a demo:
+// every check matched); 1 when the run failed or a demo went out of sync; 2
+// for bad arguments, a malformed key script, or a file that is not a
+// readable demo.
 #include <unistd.h>
 
 #include <charconv>
@@ -18,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/replay/DemoRun.h"
 #include "tools/replay/KeyScript.h"
+#include "tools/replay/Quote.h"
 #include "tools/replay/Replay.h"
+#include "tools/replay/ScriptFile.h"
 #include "tools/replay/Soak.h"
 
 namespace {
@@ -28,7 +33,10 @@ constexpr const char* usage =
     "usage: vantorel-replay --start-tick T --frames N [--keys FILE] [--dump FILE] [--shot K:FILE.png]... "
     "[--dir DIR]\n"
     "       vantorel-replay --soak SEED --frames N [--start-tick T] [--max-sprites M] [--dump FILE] "
-    "[--shot K:FILE.png]... [--dir DIR]\n";
+    "[--shot K:FILE.png]... [--dir DIR]\n"
+    "       (either form may add --record FILE.vdemo)\n"
+    "       vantorel-replay --demo FILE.vdemo [--dump FILE] [--shot K:FILE.png]...\n"
+    "       vantorel-replay --verify FILE.vdemo\n";
 
 constexpr int exitFailed = 1;
 constexpr int exitBadInput = 2;
@@ -42,6 +50,9 @@ struct Arguments {
   std::string dumpPath;
   std::string dir;
   std::vector<replay::Shot> shots;
+  std::string demoPath;  // --demo or --verify
+  bool verify = false;
+  std::string recordPath;
 };
 
 template <typename Number>
@@ -58,6 +69,11 @@ std::optional<Number> ParseNumber(const std::string& text, Number lowest, Number
 // not from --dir.
 std::string FromStartFolder(const std::string& path) { return std::filesystem::absolute(path).string(); }
 
+// An argument as a message shows it: one line, whatever it holds.
+std::string Shown(const std::string& text) { return replay::Quoted(text, 40); }
+
+std::string CannotWriteDump(const std::string& path) { return "cannot write the dump " + Shown(path); }
+
 struct BadArguments {
   std::string why;
 };
@@ -71,7 +87,7 @@ Arguments ParseArguments(int argc, char** argv) {
       return argv[++i];
     };
     auto bad = [&](const std::string& text) {
-      return BadArguments{"bad value for " + option + ": '" + text + "'"};
+      return BadArguments{"bad value for " + option + ": " + Shown(text)};
     };
 
     if (option == "--start-tick") {
@@ -96,6 +112,12 @@ Arguments ParseArguments(int argc, char** argv) {
       arguments.dumpPath = value();
     } else if (option == "--dir") {
       arguments.dir = value();
+    } else if (option == "--demo" || option == "--verify") {
+      if (!arguments.demoPath.empty()) throw BadArguments{"--demo and --verify name one demo, once"};
+      arguments.demoPath = value();
+      arguments.verify = option == "--verify";
+    } else if (option == "--record") {
+      arguments.recordPath = value();
     } else if (option == "--shot") {
       const std::string text = value();
       const std::size_t colon = text.find(':');
@@ -104,10 +126,21 @@ Arguments ParseArguments(int argc, char** argv) {
       if (!frame) throw bad(text);
       arguments.shots.push_back(replay::Shot{*frame, text.substr(colon + 1)});
     } else {
-      throw BadArguments{"unknown argument '" + option + "'"};
+      throw BadArguments{"unknown argument " + Shown(option)};
     }
   }
 
+  if (!arguments.demoPath.empty()) {
+    // A demo carries its own start, keys and length.
+    const char* with = arguments.verify ? "--verify" : "--demo";
+    if (arguments.frames || arguments.startTick || arguments.soakSeed || arguments.maxSprites ||
+        !arguments.keysPath.empty() || !arguments.dir.empty() || !arguments.recordPath.empty())
+      throw BadArguments{std::string(with) +
+                         " takes no --frames, --start-tick, --soak, --keys, --dir or --record"};
+    if (arguments.verify && (!arguments.dumpPath.empty() || !arguments.shots.empty()))
+      throw BadArguments{"--verify takes no --dump or --shot; use --demo"};
+    return arguments;
+  }
   if (!arguments.frames) throw BadArguments{"--frames is required"};
   if (arguments.soakSeed) {
     if (!arguments.keysPath.empty()) throw BadArguments{"--keys and --soak exclude each other"};
@@ -126,6 +159,37 @@ Arguments ParseArguments(int argc, char** argv) {
 
 void Complain(const std::string& message) { std::cerr << "vantorel-replay: " << message << "\n"; }
 
+int RunDemo(Arguments& arguments) {
+  replay::DemoSettings settings;
+  settings.path = arguments.demoPath;
+  settings.verify = arguments.verify;
+  std::ofstream dump;
+  if (!arguments.dumpPath.empty()) {
+    dump.open(arguments.dumpPath, std::ios::binary | std::ios::trunc);
+    if (!dump) {
+      Complain(CannotWriteDump(arguments.dumpPath));
+      return exitBadInput;
+    }
+    settings.dump = &dump;
+  }
+  for (replay::Shot& shot : arguments.shots) shot.path = FromStartFolder(shot.path);
+  settings.shots = arguments.shots;
+  replay::DemoOutcome outcome = replay::PlayDemo(settings);
+  if (dump.is_open()) {
+    dump.close();
+    if (!dump && outcome.exitCode == 0) {
+      outcome.exitCode = exitFailed;
+      outcome.failure = CannotWriteDump(arguments.dumpPath);
+    }
+  }
+  if (arguments.verify && !outcome.summary.empty()) std::cout << outcome.summary << std::endl;
+  if (outcome.exitCode != 0) {
+    const std::string where = outcome.exitCode == exitBadInput ? Shown(arguments.demoPath) + ": " : "";
+    Complain(where + outcome.failure);
+  }
+  return outcome.exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,17 +202,21 @@ int main(int argc, char** argv) {
     return exitBadInput;
   }
 
+  if (!arguments.demoPath.empty()) return RunDemo(arguments);
+
   std::unique_ptr<replay::KeyScript> script;
   if (!arguments.keysPath.empty()) {
-    std::ifstream text(arguments.keysPath);
-    if (!text) {
-      Complain("cannot read " + arguments.keysPath);
+    std::string why;
+    std::optional<std::string> contents = replay::ReadScriptFile(arguments.keysPath, &why);
+    if (!contents) {
+      Complain("cannot read the key script " + Shown(arguments.keysPath) + ": " + why);
       return exitBadInput;
     }
+    std::istringstream text(*contents);
     replay::ScriptError error;
     std::optional<replay::KeyScript> parsed = replay::KeyScript::Parse(text, &error);
     if (!parsed) {
-      Complain(arguments.keysPath + ":" + std::to_string(error.line) + ": " + error.message);
+      Complain(replay::Escaped(arguments.keysPath) + ":" + std::to_string(error.line) + ": " + error.message);
       return exitBadInput;
     }
     script = std::make_unique<replay::KeyScript>(std::move(*parsed));
@@ -163,16 +231,18 @@ int main(int argc, char** argv) {
   if (!arguments.dumpPath.empty()) {
     dump.open(arguments.dumpPath, std::ios::binary | std::ios::trunc);
     if (!dump) {
-      Complain("cannot write " + arguments.dumpPath);
+      Complain(CannotWriteDump(arguments.dumpPath));
       return exitBadInput;
     }
   }
   // The game looks for "Music.mid" and "HiScores.dat" in its working folder.
   if (!arguments.dir.empty() && chdir(arguments.dir.c_str()) != 0) {
-    Complain("cannot enter " + arguments.dir);
+    Complain("cannot enter " + Shown(arguments.dir));
     return exitBadInput;
   }
 
+  if (!arguments.recordPath.empty()) arguments.recordPath = FromStartFolder(arguments.recordPath);
+  if (!arguments.recordPath.empty()) replay::StartRecordingRun();
   replay::ReplayOutcome outcome;
   if (arguments.soakSeed) {
     replay::SoakSettings soak;
@@ -195,9 +265,16 @@ int main(int argc, char** argv) {
     outcome = replay::RunReplay(settings);
   }
 
+  // A dump that failed is reported in one wording, whether the run stopped
+  // at the failed write or a buffered build only learnt of it at the close.
   if (dump.is_open()) {
     dump.close();
-    if (!dump && outcome.failure.empty()) outcome.failure = "cannot write " + arguments.dumpPath;
+    if (!dump) outcome.failure = CannotWriteDump(arguments.dumpPath);
+  }
+  if (!arguments.recordPath.empty()) {
+    std::string why;
+    if (!replay::FinishRecording(arguments.recordPath, &why) && outcome.failure.empty())
+      outcome.failure = "cannot write the demo " + Shown(arguments.recordPath) + ": " + why;
   }
   if (!outcome.failure.empty()) {
     Complain(outcome.failure);

@@ -4,6 +4,7 @@
 
 #include "engine/GameEngine.h"
 #include "game/GameState.h"
+#include "platform/headless/headless.h"
 
 namespace replay {
 namespace {
@@ -50,7 +51,7 @@ class CountingInputs : public InputSource {
 
 std::string DescribeGame(int frame) {
   std::ostringstream state;
-  state << "frame " << frame << ", tick " << GetTickCount() << ", attractMode " << attractMode
+  state << "frame " << frame << ", tick " << headless::CurrentTick() << ", attractMode " << attractMode
         << ", gameOver " << gameOver << ", endDelay " << endDelay << ", score " << score << ", livesLeft "
         << livesLeft << ", baseHitPoints " << baseHitPoints << ", spawnOdds " << spawnOdds << ", sprites "
         << (GameEngine::current ? GameEngine::current->sprites.size() : 0) << ", highScores " << highScores[0]

@@ -1,0 +1,137 @@
+#include "tools/replay/DemoRun.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "platform/demo/demo.h"
+#include "platform/demo/demo_session.h"
+#include "platform/headless/headless.h"
+#include "platform/resource_module.h"
+#include "tools/replay/FrameDump.h"
+
+namespace replay {
+namespace {
+
+constexpr int exitFailed = 1;
+constexpr int exitNotADemo = 2;
+
+std::string TableJson(const demo::Table& table) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < table.size(); ++i) out += (i ? "," : "") + std::to_string(table[i]);
+  return out + "]";
+}
+
+std::string Summary(const demo::Header& header, const demo::PlayResult& result) {
+  std::string rounds = "[";
+  for (std::size_t i = 0; i < result.rounds.size(); ++i) {
+    const demo::Round& round = result.rounds[i];
+    rounds += (i ? "," : "") + std::string("{\"score\":") + std::to_string(round.score) +
+              ",\"lives\":" + std::to_string(round.lives) +
+              ",\"baseFell\":" + (round.baseFell ? "true" : "false") + "}";
+  }
+  rounds += "]";
+  return "{\"version\":" + std::to_string(demo::formatVersion) + ",\"game\":\"" + header.game +
+         "\",\"build\":\"" + header.build + "\",\"startTick\":" + std::to_string(header.startTick) +
+         ",\"frames\":" + std::to_string(result.frames) + ",\"rounds\":" + rounds +
+         ",\"table\":" + TableJson(result.table) +
+         ",\"checks\":{\"matched\":" + std::to_string(result.checksMatched) +
+         ",\"total\":" + std::to_string(result.checksTotal) + "}}";
+}
+
+// Writes a dump line and the pictures of each frame as the playback runs it.
+class FrameWatcher {
+ public:
+  explicit FrameWatcher(const DemoSettings& settings) : settings_(settings) {}
+
+  void OnIdle() {
+    // Each dump line reports the requests made since the one before; with no
+    // dump the records are only let go.
+    if (written_ == demo::FramesRun() && settings_.dump) return;
+    while (written_ < demo::FramesRun()) {
+      const int frame = static_cast<int>(++written_);
+      if (settings_.dump) *settings_.dump << FormatFrame(frame, demo::LastFrameTick()) << '\n';
+      for (const Shot& shot : settings_.shots)
+        if (shot.frame == frame && !headless::SaveWindowPng(shot.path) && failure_.empty())
+          failure_ = "cannot write " + shot.path;
+    }
+    headless::ClearSounds();
+    headless::ClearMciCommands();
+  }
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  const DemoSettings& settings_;
+  std::uint32_t written_ = 0;
+  std::string failure_;
+};
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+}  // namespace
+
+DemoOutcome PlayDemo(const DemoSettings& settings) {
+  DemoOutcome outcome;
+  demo::Demo loaded;
+  std::string why;
+  if (!demo::LoadDemoFile(settings.path, &loaded, &why)) {
+    outcome.exitCode = exitNotADemo;
+    outcome.failure = why;
+    return outcome;
+  }
+  demo::PlaybackFolder folder;
+  // Music from the folder the tool runs in, as a run from a key script has it.
+  std::error_code error;
+  const std::string here = settings.verify ? "" : std::filesystem::current_path(error).string();
+  if (!folder.Enter(loaded.header, here, &why)) {
+    outcome.exitCode = exitFailed;
+    outcome.failure = why;
+    return outcome;
+  }
+
+  headless::Reset();
+  FrameWatcher watcher(settings);
+  headless::SetIdleHandler([&watcher] { watcher.OnIdle(); });
+  demo::StartPlayback(loaded, demo::PlaySettings{.paced = false, .drawOnlyChecked = settings.verify});
+  char commandLine[] = "";
+  const int exitCode = WinMain(ModuleHandle(executableResources), nullptr, commandLine, SW_SHOWNORMAL);
+  watcher.OnIdle();
+  headless::SetIdleHandler({});
+  const demo::PlayResult result = demo::PlaybackResult();
+  demo::StopAll();
+
+  outcome.summary = Summary(loaded.header, result);
+  if (result.outOfSync) {
+    outcome.exitCode = exitFailed;
+    outcome.failure = "out of sync at frame " + std::to_string(result.frame) + " (" + result.what + ")";
+  } else if (!result.finished) {
+    outcome.exitCode = exitFailed;
+    outcome.failure = "the game ended with exit code " + std::to_string(exitCode) + " before the demo did";
+  } else if (!watcher.Failure().empty()) {
+    outcome.exitCode = exitFailed;
+    outcome.failure = watcher.Failure();
+  }
+  return outcome;
+}
+
+void StartRecordingRun() {
+  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, "headless", UtcNow()});
+}
+
+bool FinishRecording(const std::string& path, std::string* why) {
+  const std::string bytes = demo::RecordedDemo();
+  demo::StopAll();
+  if (bytes.empty()) {
+    *why = "the game never started, so there is nothing to record";
+    return false;
+  }
+  return demo::SaveDemoFile(path, bytes, why);
+}
+
+}  // namespace replay
