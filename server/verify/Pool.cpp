@@ -151,7 +151,7 @@ void Pool::Verify(const Job& job) {
     limits.openFiles = childOpenFiles;
     limits.outputCap = childOutputCap;
     ChildResult child = RunChild({replayTool_, "--verify", scratch.DemoPath()}, scratch.WorkDir(), limits);
-    verdict = ReadVerdict(child, cpuSeconds);
+    verdict = ReadVerdict(child, cpuSeconds, scratch.DemoPath());
   }
   try {
     if (store_.FinishJob(job, verdict) && onVerdict_) onVerdict_();

@@ -37,8 +37,17 @@ std::string FirstLine(const std::string& text) {
   return line;
 }
 
-std::string Said(const ChildResult& child, const std::string& otherwise) {
+std::string Said(const ChildResult& child, const std::string& otherwise, const std::string& demoPath) {
   std::string line = FirstLine(child.err);
+  if (!demoPath.empty()) {
+    for (const std::string& shown : {"'" + demoPath + "': ", demoPath + ": ", demoPath}) {
+      std::size_t at = line.find(shown);
+      if (at != std::string::npos) {
+        line.erase(at, shown.size());
+        break;
+      }
+    }
+  }
   return line.empty() ? otherwise : line;
 }
 
@@ -78,7 +87,7 @@ Verdict FromSummary(const std::string& out) {
 
 }  // namespace
 
-Verdict ReadVerdict(const ChildResult& child, std::int64_t cpuSeconds) {
+Verdict ReadVerdict(const ChildResult& child, std::int64_t cpuSeconds, const std::string& demoPath) {
   if (!child.started) return Rejected("the replay tool could not be started");
   if (child.timedOut) return Rejected("the replay took too long");
   if (child.signal == SIGXCPU || child.signal == SIGKILL)
@@ -88,9 +97,9 @@ Verdict ReadVerdict(const ChildResult& child, std::int64_t cpuSeconds) {
     case 0:
       return FromSummary(child.out);
     case 1:
-      return Rejected(Said(child, "out of sync"));
+      return Rejected(Said(child, "out of sync", demoPath));
     case 2:
-      return Rejected(Said(child, "not a demo"));
+      return Rejected(Said(child, "not a demo", demoPath));
     case 127:
       return Rejected("the replay tool could not be started");
     default:

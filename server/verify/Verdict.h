@@ -6,6 +6,8 @@
 
 namespace scores {
 
-Verdict ReadVerdict(const ChildResult& child, std::int64_t cpuSeconds);
+// demoPath, where the server put the demo for the child, is left out of the
+// reason: it means nothing to the player.
+Verdict ReadVerdict(const ChildResult& child, std::int64_t cpuSeconds, const std::string& demoPath = {});
 
 }  // namespace scores

@@ -120,6 +120,12 @@ TEST(VerdictTest, OnlyExitCodeAndSummaryDecide) {
     EXPECT_EQ(verdict.verified, c.verified) << c.out << c.err;
     EXPECT_EQ(verdict.reason, c.reason) << c.out << c.err;
   }
+  ChildResult shown;
+  shown.started = true;
+  shown.exitCode = 2;
+  shown.err = "vantorel-replay: '/tmp/v-1/run.vdemo': the file is cut short (at byte 4562)\n";
+  EXPECT_EQ(ReadVerdict(shown, 2, "/tmp/v-1/run.vdemo").reason, "the file is cut short (at byte 4562)");
+
   ChildResult child;
   child.started = true;
   child.exitCode = 0;
