@@ -90,6 +90,12 @@ int Serve(const ServeOptions& options) {
   server.set_keep_alive_max_count(keepAliveRequests);
   // Answers are small and written in pieces; without this each waits for a delayed ACK.
   server.set_tcp_nodelay(true);
+  // cpp-httplib also sets SO_REUSEPORT, which would let a second server share
+  // a port already in use instead of failing.
+  server.set_socket_options([](int socket) {
+    int on = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  });
 
   TableCache table(*store);
   unsigned workers = options.workers ? options.workers : std::max(1u, std::thread::hardware_concurrency());

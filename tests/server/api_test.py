@@ -7,10 +7,10 @@ VANTOREL_SCORES names the server program. Verification runs the stand-in
 replay tool, which believes the demo's trailer, so each test chooses the
 scores the "replay" reaches."""
 import os
-import re
+import subprocess
 import sys
+import tempfile
 import unittest
-import urllib.parse
 
 import scoreslib
 from demos import make_demo
@@ -178,6 +178,40 @@ class LimitsTest(unittest.TestCase):
             for status, _, answer in answers:
                 if status == 202:
                     self.assertEqual(server.verdict(answer["id"])["status"], "verified")
+
+
+class CommandLineTest(unittest.TestCase):
+    def run_scores(self, *args):
+        return subprocess.run([scoreslib.binary(), *args], capture_output=True, text=True, timeout=30)
+
+    def test_help_and_version(self):
+        done = self.run_scores("--help")
+        self.assertEqual(done.returncode, 0)
+        self.assertIn("vantorel-scores serve", done.stdout)
+        done = self.run_scores("--version")
+        self.assertEqual(done.returncode, 0)
+        self.assertRegex(done.stdout, r"^vantorel-scores \d+\.\d+\.\d+\n$")
+
+    def test_bad_command_lines_end_with_one_line_and_exit_code_2(self):
+        with scoreslib.running("sqlite:" + os.path.join(tempfile.mkdtemp(), "busy.db")) as busy:
+            busy_port = busy.url.rsplit(":", 1)[1]
+            cases = [
+                [], ["frobnicate"], ["serve", "--bogus", "1"], ["serve", "--listen"], ["serve", "--listen", "nohost"],
+                ["serve", "--listen", "127.0.0.1:70000"], ["serve", "--rate", "0"], ["serve", "--queue", "x"],
+                ["serve", "stray"], ["submit", "--server", "http://x"], ["submit", "--name", "A", "a", "b"],
+                ["serve", "--database", "mysql://x"], ["serve", "--database", "sqlite:/nonexistent/dir/x.db"],
+                ["serve", "--database", "postgresql://nobody@127.0.0.1:1/none"],
+                ["serve", "--replay", "/nonexistent/vantorel-replay"], ["serve", "--site", "/nonexistent/site"],
+                ["serve", "--listen", "127.0.0.1:" + busy_port, "--database", "sqlite::memory:"],
+            ]
+            for args in cases:
+                with self.subTest(args=args):
+                    if args[:1] == ["serve"] and "--replay" not in args:
+                        args = args + ["--replay", scoreslib.FAKE_REPLAY]
+                    done = self.run_scores(*args)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+                    self.assertTrue(done.stderr.startswith("vantorel-scores: "), done.stderr)
 
 
 if __name__ == "__main__":
