@@ -101,7 +101,8 @@ EOF
 package="$output/vantorel_${version}_${arch}.deb"
 dpkg-deb --build --root-owner-group "$stage" "$package" >/dev/null
 echo "$package"
-# The score table's own package, when the build has the server.
+# The score table's own package, when the build has the server; its path goes
+# to stderr, so stdout keeps naming the game's package alone.
 if grep -q '^VANTOREL_SERVER:BOOL=ON' "$build/CMakeCache.txt"; then
-  "$root/packaging/scores/package-deb.sh" "$build" "$output"
+  "$root/packaging/scores/package-deb.sh" "$build" "$output" >&2
 fi
