@@ -131,8 +131,9 @@ class BurstTest(unittest.TestCase):
             rated_statuses = statuses[0::2]
             self.assertLessEqual(bounded_statuses.count(202), queue + 2)
             self.assertIn(503, bounded_statuses)
-            self.assertEqual(rated_statuses.count(202), 30)
-            self.assertEqual(rated_statuses.count(429), 70)
+            # 30 at once, and one more for every 2 s the burst lasts.
+            self.assertIn(rated_statuses.count(202), range(30, 36))
+            self.assertEqual(rated_statuses.count(202) + rated_statuses.count(429), 100)
             self.assertLess(bounded.rss_kb() - before, 256 * 1024)
             for server in (bounded, rated):
                 self.assertEqual(server.request("GET", "/healthz")[0], 200)
