@@ -58,7 +58,10 @@ int Serve(const ServeOptions& options) {
                                ? (ProgramDir() / "vantorel-replay").string()
                                : std::filesystem::absolute(options.replayTool, error).string();
   if (access(replayTool.c_str(), X_OK) != 0) return Fail("cannot run the replay tool " + replayTool);
-  std::string siteDir = options.siteDir.empty() ? VANTOREL_WEB_DIR : options.siteDir;
+  // Installed, the program sits in libexec/vantorel-scores/ and the web game in share/vantorel/web/.
+  std::string siteDir = options.siteDir.empty()
+                            ? (ProgramDir() / "../../share/vantorel/web").lexically_normal().string()
+                            : options.siteDir;
   if (!std::filesystem::is_directory(siteDir, error)) {
     if (!options.siteDir.empty()) return Fail("no web game in " + siteDir);
     siteDir.clear();
