@@ -8,6 +8,8 @@ namespace scores {
 
 // Submissions.
 constexpr std::size_t maxDemoBytes = 1 << 20;
+// A body up to this size is read to its end before it is refused, so the client sees the answer.
+constexpr std::size_t maxDrainedBytes = 2 * maxDemoBytes;
 constexpr std::size_t minNameCodePoints = 1;
 constexpr std::size_t maxNameCodePoints = 16;
 // The raw query value may carry percent-escapes and spaces around the name.
@@ -28,6 +30,8 @@ constexpr std::chrono::milliseconds tableCacheTime{1000};
 
 // Connections.
 constexpr std::chrono::seconds bodyReadTimeout{5};
+// The whole of a demo's body, however it trickles in.
+constexpr std::chrono::seconds bodyDeadline{20};
 constexpr std::chrono::seconds responseWriteTimeout{5};
 constexpr int httpThreads = 128;
 constexpr int listenBacklog = 1024;

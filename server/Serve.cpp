@@ -87,7 +87,7 @@ int Serve(const ServeOptions& options) {
 
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(httpThreads); };
-  server.set_payload_max_length(maxDemoBytes);
+  server.set_payload_max_length(maxDrainedBytes);
   server.set_read_timeout(bodyReadTimeout);
   server.set_write_timeout(responseWriteTimeout);
   server.set_keep_alive_max_count(keepAliveRequests);

@@ -36,8 +36,43 @@ std::optional<std::int64_t> ParseId(const std::string& text) {
   return id;
 }
 
-void Submit(const httplib::Request& req, httplib::Response& res, Store& store, Pool& pool, RateLimiter& rate,
-            const SiteOptions& options) {
+// The body, within the size cap and a deadline for the whole of it: the read
+// timeout alone lets a body trickle in for hours. It is read before any answer,
+// even a refusal, because a client still sending would miss an earlier one; a
+// body a little over the cap is read and dropped for the same reason.
+std::optional<std::string> ReadBody(const httplib::Request& req, const httplib::ContentReader& content,
+                                    httplib::Response& res) {
+  std::string body;
+  auto deadline = std::chrono::steady_clock::now() + bodyDeadline;
+  std::string declared = req.get_header_value("Content-Length");
+  std::uint64_t declaredBytes = 0;
+  auto [end, error] = std::from_chars(declared.data(), declared.data() + declared.size(), declaredBytes);
+  bool hopeless = !declared.empty() && (error == std::errc::result_out_of_range ||
+                                        (error == std::errc() && declaredBytes > maxDrainedBytes));
+  bool tooLarge = hopeless;
+  bool complete = !hopeless && content([&](const char* data, std::size_t length) {
+    if (tooLarge || body.size() + length > maxDemoBytes) {
+      tooLarge = true;
+      body.clear();
+    } else {
+      body.append(data, length);
+    }
+    return std::chrono::steady_clock::now() < deadline;
+  });
+  if (complete && !tooLarge) return body;
+  // Unless it was all read, the rest may still be on its way and the connection cannot be used again.
+  if (!complete) res.set_header("Connection", "close");
+  if (tooLarge)
+    Refuse(res, 413, "a demo is at most 1 MiB");
+  else
+    Refuse(res, 408, "the demo did not arrive in time");
+  return std::nullopt;
+}
+
+void Submit(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content,
+            Store& store, Pool& pool, RateLimiter& rate, const SiteOptions& options) {
+  auto body = ReadBody(req, content, res);
+  if (!body) return;
   if (!rate.Allow(req.remote_addr)) {
     res.set_header("Retry-After", std::to_string(std::max(1, 60 / options.submissionsPerMinute)));
     return Refuse(res, 429, "too many submissions from this address; try again later");
@@ -47,11 +82,9 @@ void Submit(const httplib::Request& req, httplib::Response& res, Store& store, P
     return Refuse(res, 400,
                   "the name must be 1 to 16 letters, digits, spaces or common punctuation, "
                   "without control or direction characters");
-  if (req.body.size() > maxDemoBytes) return Refuse(res, 413, "a demo is at most 1 MiB");
-  if (!LooksLikeDemo(req.body)) return Refuse(res, 400, "the body is not a Vantorel demo");
+  if (!LooksLikeDemo(*body)) return Refuse(res, 400, "the body is not a Vantorel demo");
 
-  AddResult added =
-      store.AddRun({*name, DemoHash(req.body), req.body, ClaimedFrames(req.body)}, options.queueBound);
+  AddResult added = store.AddRun({*name, DemoHash(*body), *body, ClaimedFrames(*body)}, options.queueBound);
   switch (added.outcome) {
     case AddOutcome::QueueFull:
       res.set_header("Retry-After", std::to_string(retryAfterSeconds));
@@ -113,8 +146,9 @@ void AddRoutes(httplib::Server& server, Store& store, TableCache& table, Pool& p
     Refuse(res, 503, "the database is not available");
   });
 
-  server.Post("/api/runs", [&](const httplib::Request& req, httplib::Response& res) {
-    Submit(req, res, store, pool, rate, options);
+  server.Post("/api/runs", [&](const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& content) {
+    Submit(req, res, content, store, pool, rate, options);
   });
   server.Get(R"(/api/runs/([^/]+))",
              [&](const httplib::Request& req, httplib::Response& res) { ShowRun(req, res, store); });

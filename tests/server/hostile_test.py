@@ -64,6 +64,43 @@ class HostileTest(unittest.TestCase):
         self.assertLess(elapsed, 15, "the connection stayed open")
         self.assertFalse(answer.startswith(b"HTTP/1.1 202"))
 
+    def test_body_that_trickles_in_is_cut_at_the_deadline(self):
+        host, port = urllib.parse.urlsplit(self.server.url).netloc.split(":")
+        demo = make_demo(seed=6)
+        start = time.monotonic()
+        with socket.create_connection((host, int(port)), timeout=40) as sock:
+            sock.sendall(b"POST /api/runs?name=Trickle HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n" % len(demo))
+            answer = b""
+            # A byte every 2 s never trips the read timeout; the body's deadline (20 s) must end it.
+            sock.settimeout(2)
+            for byte in demo:
+                try:
+                    sock.sendall(bytes([byte]))
+                    answer += sock.recv(4096)
+                    break
+                except socket.timeout:
+                    pass
+                except OSError:
+                    break
+                self.assertLess(time.monotonic() - start, 40, "the body was read for too long")
+        self.assertLess(time.monotonic() - start, 30)
+        self.assertTrue(answer == b"" or answer.startswith(b"HTTP/1.1 408"), answer[:80])
+
+    def test_huge_body_is_refused(self):
+        host, port = urllib.parse.urlsplit(self.server.url).netloc.split(":")
+        with socket.create_connection((host, int(port)), timeout=10) as sock:
+            sock.sendall(b"POST /api/runs?name=Huge HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n")
+            try:
+                for _ in range(100):
+                    sock.sendall(b"VANTOREL DEMO 1\n" + b"\0" * (1 << 20))
+            except OSError:
+                pass
+            try:
+                answer = sock.recv(4096)
+            except OSError:
+                answer = b""
+        self.assertTrue(answer == b"" or answer.startswith(b"HTTP/1.1 413"), answer[:80])
+
     def test_broken_requests(self):
         cases = [
             b"GARBAGE\r\n\r\n",
