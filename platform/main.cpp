@@ -14,6 +14,9 @@
 #include "platform/demo/demo_session.h"
 #include "platform/resource_module.h"
 #include "platform/win32.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_demo.h"
+#endif
 
 namespace {
 
@@ -100,9 +103,14 @@ int PlayDemo(const std::string& path, int argc, char** argv) {
   const int exitCode = RunGame(argc, argv);
   const demo::PlayResult result = demo::PlaybackResult();
   demo::StopAll();
+  const std::string failure =
+      result.outOfSync ? "out of sync at frame " + std::to_string(result.frame) + " (" + result.what + ")"
+                       : "";
+#ifdef __EMSCRIPTEN__
+  webdemo::ReplayEnded(demo::SummaryJson(loaded.header, result), failure);
+#endif
   if (result.outOfSync) {
-    std::fprintf(stderr, "vantorel: %s: out of sync at frame %u (%s)\n", path.c_str(), result.frame,
-                 result.what.c_str());
+    std::fprintf(stderr, "vantorel: %s: %s\n", path.c_str(), failure.c_str());
     return exitOutOfSync;
   }
   return exitCode;
@@ -114,6 +122,12 @@ int main(int argc, char** argv) {
   const std::string play = Environment("VANTOREL_PLAY");
   if (!play.empty()) return PlayDemo(play, argc, argv);
 
+#ifdef __EMSCRIPTEN__
+  // The page keeps its demos in the browser's storage; the host hands them
+  // over as rounds end and as the page closes.
+  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, UtcNow()});
+  return RunGame(argc, argv);
+#endif
   const std::string recordFile = Environment("VANTOREL_RECORD");
   const std::string demosFolder = Environment("VANTOREL_DEMOS");
   const bool record = !recordFile.empty() || !demosFolder.empty();

@@ -16,7 +16,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON >/de
 # Only the targets this machine can build (SDL2, the resources and the game are optional).
 known=$(cmake --build "$build" --target help)
 targets=()
-for target in blit_bench frame_bench vantorel present_log vantorel-scores vantorel-replay; do
+for target in blit_bench frame_bench demo_bench vantorel present_log vantorel-scores vantorel-replay; do
   # "... name" from Makefiles, "name: phony" from Ninja.
   grep -qE "^(\.\.\. )?$target(: .*)?\$" <<<"$known" && targets+=("$target")
 done
@@ -27,7 +27,7 @@ echo
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 # Five repetitions each; the ratios use each benchmark's fastest, in processor time.
 flags=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 "$@")
-for program in blit_bench frame_bench; do
+for program in blit_bench frame_bench demo_bench; do
   if [[ -x $build/bench/$program ]]; then
     echo
     echo "== $program"

@@ -5,7 +5,7 @@
 #
 #   tools/fuzz.sh [seconds per target, default 60] [target ...]
 #
-# Targets: bitmap, midi, highscores (all by default). The committed seeds in
+# Targets: bitmap, midi, highscores, demo (all by default). The committed seeds in
 # fuzz/corpus/<target> are copied to a working corpus in the build directory,
 # so what a run discovers never changes the tree. A crash is kept in
 # <build>/findings/<target>/ and makes the script fail; copy it to
@@ -19,7 +19,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(bitmap midi highscores)
+[ ${#targets[@]} -gt 0 ] || targets=(bitmap midi highscores demo)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
 

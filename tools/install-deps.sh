@@ -15,7 +15,7 @@ web_packages=(emscripten)
 command -v npm >/dev/null || web_packages+=(npm)
 case "${1:-}" in
   --test)
-    packages+=(xvfb xdotool imagemagick x11-utils evilwm clang libclang-rt-14-dev desktop-file-utils appstream
+    packages+=(xvfb xdotool imagemagick x11-utils evilwm xfonts-base clang libclang-rt-14-dev desktop-file-utils appstream
                g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386
                chromium lintian postgresql wrk "${web_packages[@]}")
     ;;

@@ -9,12 +9,16 @@
 #
 # Usage: tools/measure_cpu.sh [build directory]   (default: build-bench)
 # The build directory must hold game/vantorel and bench/libpresent_log.so.
-# VANTOREL_MEASURE_SECONDS sets the length of each stretch (default 10).
+# VANTOREL_MEASURE_SECONDS sets the length of each stretch (default 10), and
+# VANTOREL_MEASURE_SCREEN the screen (default 1280x1024x24); the game's own
+# variables (VANTOREL_SCALE, VANTOREL_FULLSCREEN, VANTOREL_INTEGER) pass through.
+# VANTOREL_MEASURE_WM=1 runs evilwm too, which fullscreen needs.
 # Exits 0 with a message when Xvfb or xdotool is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-bench}" && pwd)
 seconds=${VANTOREL_MEASURE_SECONDS:-10}
+screen=${VANTOREL_MEASURE_SCREEN:-1280x1024x24}
 game=$build/game/vantorel
 preload=$build/bench/libpresent_log.so
 
@@ -31,8 +35,10 @@ done
 work=$(mktemp -d)
 xvfb_pid=""
 game_pid=""
+wm_pid=""
 cleanup() {
   [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -44,10 +50,15 @@ for n in $(seq 91 140); do
   if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
 done
 [[ -n $display ]] || { echo "No free X display number." >&2; exit 1; }
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb ":$display" -screen 0 "$screen" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
 export DISPLAY=":$display"
+if [[ ${VANTOREL_MEASURE_WM:-} == 1 ]]; then
+  evilwm -fn fixed >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do xprop -root | grep -q _NET_SUPPORTING_WM_CHECK && break; sleep 0.05; done
+fi
 
 # The game runs in a folder of its own: its music beside it, its high scores written there.
 cp "$root/resources/Music.mid" "$work/" 2>/dev/null || true
@@ -105,7 +116,7 @@ measure() {
     }' "$log"
 }
 
-echo "Real window on Xvfb :$display, ${seconds} s each (game: $game)"
+echo "Real window on Xvfb :$display ($screen), ${seconds} s each (game: $game)"
 awk -v started="$started_ns" 'NR == 1 { printf "first picture %.0f ms after the start\n", ($1 - started) / 1e6 }' "$log"
 measure attract 5
 # Held for a few frames: the game polls the key once a frame.
@@ -114,11 +125,12 @@ xdotool keydown Return
 sleep 0.2
 xdotool keyup Return
 sleep 1
-# The first round opens the music, and with it the synthesizer and its
-# soundfont, on the game's own thread: reported, not a goal.
+# The first round opens the music; its synthesizer was built in the
+# background at start-up. Reported, not a goal: on a shared machine a single
+# long interval is as likely another program's.
 awk -v first="$before_round" '
-  NR > first { t = $1 / 1e6; if (n++ > 0 && t - previous > longest) longest = t - previous; previous = t }
-  END { printf "round start: longest interval %.1f ms (the first round loads the music)\n", longest }' "$log"
+  NR >= first && first > 0 { t = $1 / 1e6; if (n++ > 0 && t - previous > longest) longest = t - previous; previous = t }
+  END { printf "round start: longest interval %.1f ms (the first round opens the music)\n", longest }' "$log"
 measure play 5
 # The focus elsewhere: the game sleeps and shows nothing.
 xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id:/ {print $4}')"

@@ -38,7 +38,9 @@ build_page() {
   local synth="$root/tools/web/node_modules/js-synthesizer"
   mkdir -p "$out/licences"
   cp "$work/platform/web/vantorel.js" "$work/platform/web/vantorel.wasm" "$out/"
-  cp "$root/platform/web/index.html" "$out/"
+  cp "$root/platform/web/index.html" "$root/platform/web/manifest.webmanifest" "$root/platform/web/fluidsynth-log.js" \
+    "$out/"
+  /usr/bin/python3 "$root/tools/art/web_icons.py" "$root/resources/icons/Vantorel.ico" "$out"
   cp "$root/resources/icons/Vantorel.ico" "$out/favicon.ico"
   cp "$root/resources/Music.mid" "$out/"
   cp "$synth/dist/js-synthesizer.min.js" "$synth/dist/js-synthesizer.worklet.min.js" "$out/"
@@ -53,9 +55,10 @@ build_page() {
   # server sends them as text.
   cp "$root/LICENSE" "$out/licences/LICENSE.txt"
   cp "$root/NOTICES" "$out/licences/NOTICES.txt"
+  /usr/bin/python3 "$root/tools/web-seal.py" "$out" "$root/platform/web/sw.js"
   local compressed=0 file
   for file in "$out"/*; do
-    [[ -f "$file" && "$file" != *.sf2 ]] && compressed=$((compressed + $(gzip -9c "$file" | wc -c)))
+    [[ -f "$file" && "$file" != *.sf2 && "$file" != *.gz ]] && compressed=$((compressed + $(gzip -9c "$file" | wc -c)))
   done
   echo "Page built in $out; $((compressed / 1024)) KiB compressed (gzip -9) without the soundfont"
 }

@@ -526,17 +526,25 @@ bool ReadCheck(ChannelReader& in, std::uint32_t previousFrame, Check* check) {
 }
 
 std::uint64_t HashPixels(const std::uint32_t* pixels, std::size_t count) {
-  // Two pixels a step, multiplied in 64 bits and folded: fast enough to run
-  // every second of play, and the same on every build.
-  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
+  // Two pixels a step in each of four independent lanes, multiplied in 64
+  // bits and folded: a few hundred microseconds for the window, taken once a
+  // second of play, and the same on every build.
+  constexpr std::uint64_t prime = 0x100000001B3ull;
+  std::uint64_t lanes[4] = {0x9E3779B97F4A7C15ull ^ count, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                            0x27D4EB2F165667C5ull};
+  auto pair = [pixels](std::size_t i) {
+    return static_cast<std::uint64_t>(pixels[i]) | static_cast<std::uint64_t>(pixels[i + 1]) << 32;
+  };
   std::size_t i = 0;
-  for (; i + 1 < count; i += 2) {
-    const std::uint64_t pair =
-        static_cast<std::uint64_t>(pixels[i]) | static_cast<std::uint64_t>(pixels[i + 1]) << 32;
-    hash = (hash ^ pair) * 0x100000001B3ull;
-    hash ^= hash >> 29;
+  for (; i + 8 <= count; i += 8) {
+    for (int lane = 0; lane < 4; ++lane) {
+      std::uint64_t h = (lanes[lane] ^ pair(i + 2 * lane)) * prime;
+      lanes[lane] = h ^ (h >> 29);
+    }
   }
-  if (i < count) hash = (hash ^ pixels[i]) * 0x100000001B3ull;
+  std::uint64_t hash =
+      lanes[0] ^ (lanes[1] * prime) ^ (lanes[2] * prime * prime) ^ (lanes[3] * prime * prime * prime);
+  for (; i < count; ++i) hash = (hash ^ pixels[i]) * prime;
   return hash ^ (hash >> 32);
 }
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/demo/demo_json.h"
+
 namespace fs = std::filesystem;
 
 namespace demo {
@@ -117,6 +119,26 @@ bool PlaybackFolder::Enter(const Header& header, const std::string& musicFrom, s
     return false;
   }
   return true;
+}
+
+std::string SummaryJson(const Header& header, const PlayResult& result) {
+  std::string rounds = "[";
+  for (std::size_t i = 0; i < result.rounds.size(); ++i) {
+    const Round& round = result.rounds[i];
+    rounds += (i ? "," : "") + std::string("{\"score\":") + std::to_string(round.score) +
+              ",\"lives\":" + std::to_string(round.lives) +
+              ",\"baseFell\":" + (round.baseFell ? "true" : "false") + "}";
+  }
+  rounds += "]";
+  std::string table = "[";
+  for (std::size_t i = 0; i < result.table.size(); ++i)
+    table += (i ? "," : "") + std::to_string(result.table[i]);
+  table += "]";
+  return "{\"version\":" + std::to_string(formatVersion) + ",\"game\":" + json::Quote(header.game) +
+         ",\"build\":" + json::Quote(header.build) + ",\"startTick\":" + std::to_string(header.startTick) +
+         ",\"frames\":" + std::to_string(result.frames) + ",\"rounds\":" + rounds + ",\"table\":" + table +
+         ",\"checks\":{\"matched\":" + std::to_string(result.checksMatched) +
+         ",\"total\":" + std::to_string(result.checksTotal) + "}}";
 }
 
 std::string DemoFileName(const std::vector<Round>& rounds) {

@@ -12,6 +12,7 @@ namespace {
 // afterwards finds nothing open and does nothing.
 void ShutDown() {
   ReleaseMusic();
+  ReleaseSynthesizer();
   CloseAudio();
   CloseJoystick();
   CloseGamepads();
@@ -38,7 +39,10 @@ bool StartSubsystems(Uint32 flags) {
   SetHintsOnce();
   if (SDL_WasInit(flags) == flags) return true;
   if (SDL_InitSubSystem(flags) != 0) return false;
-  if (flags & SDL_INIT_VIDEO) WatchDisplay();
+  if (flags & SDL_INIT_VIDEO) {
+    WatchDisplay();
+    WatchProtocolErrors();
+  }
   static bool shutDownArranged = false;
   if (!shutDownArranged) {
     shutDownArranged = true;

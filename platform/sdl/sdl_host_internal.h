@@ -3,6 +3,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 namespace sdlhost {
 
@@ -13,12 +14,25 @@ bool StartSubsystems(Uint32 flags);
 // Makes a lost display connection close the game as its close button does,
 // instead of leaving the process to Xlib's exit.
 void WatchDisplay();
+// Makes a request the display refuses a line on stderr instead of Xlib's exit.
+void WatchProtocolErrors();
 
 // Opens the audio device on first use; after a failure it never tries again.
 bool AudioReady();
 
+// fluidsynth's own messages, kept to its first few errors; once is enough.
+void QuietenSynthesizer();
+// Builds a synthesizer on a worker at start-up (opening the audio device
+// first), so the first music to load finds it ready.
+void PrepareSynthesizer();
+// The MIDI file at the path, loaded by the prepared synthesizer; null when
+// none is ready, the file is not a plain MIDI file or the load failed, and
+// the caller loads it itself.
+Mix_Music* TakePreparedMusic(const char* path);
+
 // Shut-down steps, run at exit in this order before SDL itself quits.
 void ReleaseMusic();
+void ReleaseSynthesizer();
 void CloseAudio();
 void CloseJoystick();
 

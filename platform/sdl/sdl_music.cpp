@@ -86,6 +86,10 @@ void PassFewErrors(int level, const char* message, void*) {
 
 void DropMessage(int, const char*, void*) {}
 
+}  // namespace
+
+namespace sdlhost {
+
 void QuietenSynthesizer() {
   static bool done = false;
   if (done) return;
@@ -100,10 +104,6 @@ void QuietenSynthesizer() {
   }
   dlclose(fluidsynth);
 }
-
-}  // namespace
-
-namespace sdlhost {
 
 void ReleaseMusic() {
   if (Mix_Music* music = TakeSpare()) Mix_FreeMusic(music);
@@ -121,8 +121,9 @@ namespace host {
 bool MusicLoad(const char* path) {
   sdlhost::ReleaseMusic();
   if (!path || !sdlhost::AudioReady()) return false;
-  QuietenSynthesizer();
-  current.music = Mix_LoadMUS(path);
+  sdlhost::QuietenSynthesizer();
+  current.music = sdlhost::TakePreparedMusic(path);
+  if (!current.music) current.music = Mix_LoadMUS(path);
   if (!current.music) return false;
   current.path = path;
   current.atStart = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,21 +14,31 @@ namespace {
 // X11 and SDL refuse windows wider or taller than this.
 constexpr int maxWindowSide = 16384;
 
-int FloorDivide(int value, int divisor) {
-  int quotient = value / divisor;
-  return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
-}
-
 }  // namespace
 
-Placement FitPicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight) {
+Placement FitPicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight, bool wholeOnly) {
   Placement placement;
   placement.width = pictureWidth;
   placement.height = pictureHeight;
-  if (pictureWidth <= 0 || pictureHeight <= 0) return placement;
-  placement.factor = std::max(1, std::min(areaWidth / pictureWidth, areaHeight / pictureHeight));
-  placement.x = (areaWidth - pictureWidth * placement.factor) / 2;
-  placement.y = (areaHeight - pictureHeight * placement.factor) / 2;
+  if (pictureWidth <= 0 || pictureHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) return placement;
+  const int whole = std::min(areaWidth / pictureWidth, areaHeight / pictureHeight);
+  placement.factor = std::max(1, whole);
+  if (wholeOnly && whole >= 1) {
+    placement.shownWidth = pictureWidth * whole;
+    placement.shownHeight = pictureHeight * whole;
+  } else if (std::int64_t{areaWidth} * pictureHeight <= std::int64_t{areaHeight} * pictureWidth) {
+    placement.shownWidth = areaWidth;
+    placement.shownHeight = static_cast<int>(std::max<std::int64_t>(
+        1, (std::int64_t{areaWidth} * pictureHeight + pictureWidth / 2) / pictureWidth));
+  } else {
+    placement.shownHeight = areaHeight;
+    placement.shownWidth = static_cast<int>(std::max<std::int64_t>(
+        1, (std::int64_t{areaHeight} * pictureWidth + pictureHeight / 2) / pictureHeight));
+  }
+  placement.shownWidth = std::min(placement.shownWidth, areaWidth);
+  placement.shownHeight = std::min(placement.shownHeight, areaHeight);
+  placement.x = (areaWidth - placement.shownWidth) / 2;
+  placement.y = (areaHeight - placement.shownHeight) / 2;
   return placement;
 }
 
@@ -49,6 +60,37 @@ int RequestedScale(int pictureWidth, int pictureHeight) {
 bool RequestedFullscreen() {
   const char* text = std::getenv("VANTOREL_FULLSCREEN");
   return text && std::strcmp(text, "1") == 0;
+}
+
+bool RequestedWholeFactors() {
+  const char* text = std::getenv("VANTOREL_INTEGER");
+  return text && std::strcmp(text, "1") == 0;
+}
+
+void ChooseWindowSize(int pictureWidth, int pictureHeight, int usableWidth, int usableHeight, int* width,
+                      int* height) {
+  pictureWidth = std::max(pictureWidth, 1);
+  pictureHeight = std::max(pictureHeight, 1);
+  const int requested = RequestedScale(pictureWidth, pictureHeight);
+  const bool known = usableWidth > 0 && usableHeight > 0;
+  const int fits = known ? std::min(usableWidth / pictureWidth, usableHeight / pictureHeight) : 1;
+  int scale = requested ? requested : (fits >= 2 ? 2 : 1);
+  *width = pictureWidth * scale;
+  *height = pictureHeight * scale;
+  if (!known || scale <= fits) return;
+  if (fits >= 1) {
+    *width = pictureWidth * fits;
+    *height = pictureHeight * fits;
+  } else {
+    // Not even the picture's own size fits: the largest window of its shape that does.
+    const Placement shrunk = FitPicture(pictureWidth, pictureHeight, usableWidth, usableHeight, false);
+    *width = shrunk.shownWidth;
+    *height = shrunk.shownHeight;
+  }
+  if (requested)
+    std::fprintf(stderr,
+                 "%s: VANTOREL_SCALE=%d does not fit the screen's %d x %d; showing the game at %d x %d\n",
+                 program_invocation_short_name, requested, usableWidth, usableHeight, *width, *height);
 }
 
 void CopyScaled(const std::uint32_t* pixels, const Placement& placement, SDL_Surface* surface) {
@@ -81,8 +123,14 @@ void CopyScaled(const std::uint32_t* pixels, const Placement& placement, SDL_Sur
 }
 
 void WindowToPicture(const Placement& placement, int* x, int* y) {
-  *x = std::clamp(FloorDivide(*x - placement.x, placement.factor), 0, std::max(placement.width - 1, 0));
-  *y = std::clamp(FloorDivide(*y - placement.y, placement.factor), 0, std::max(placement.height - 1, 0));
+  const auto inPicture = [](int at, int corner, int shown, int size) {
+    if (shown <= 0 || size <= 0) return 0;
+    const std::int64_t scaled = (std::int64_t{at} - corner) * size;
+    const std::int64_t pixel = scaled >= 0 ? scaled / shown : -((-scaled + shown - 1) / shown);
+    return static_cast<int>(std::clamp<std::int64_t>(pixel, 0, size - 1));
+  };
+  *x = inPicture(*x, placement.x, placement.shownWidth, placement.width);
+  *y = inPicture(*y, placement.y, placement.shownHeight, placement.height);
 }
 
 }  // namespace sdlhost

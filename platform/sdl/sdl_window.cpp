@@ -1,5 +1,6 @@
 // The window on screen: an SDL window whose own surface receives each finished
-// picture, scaled by a whole factor, in one copy.
+// picture, scaled by a whole factor in one copy, or through a linear filter
+// where the window is not a whole multiple of it (fullscreen, a small screen).
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/sdl/sdl_filter_internal.h"
 #include "platform/sdl/sdl_host_internal.h"
 #include "platform/sdl/sdl_scale_internal.h"
 
@@ -22,6 +24,12 @@ struct Screen {
   int surfaceHeight = 0;
   sdlhost::Placement placement;
   bool hasPicture = false;
+  bool wholeOnly = false;
+  // The window's size out of fullscreen, as chosen when it opened.
+  int windowWidth = 0;
+  int windowHeight = 0;
+  // For a placement that is not a whole factor.
+  sdlhost::Filter filter;
 };
 Screen screen;
 
@@ -48,14 +56,19 @@ void DestroyScreen() {
   screen = Screen{};
 }
 
-// By default the picture is doubled when a doubled window fits the screen's
-// usable area, as on a 4K screen.
-int ChooseScale(int width, int height) {
-  if (int requested = sdlhost::RequestedScale(width, height)) return requested;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * width && usable.h >= 2 * height)
-    return 2;
-  return 1;
+void WindowSize(int pictureWidth, int pictureHeight, int* width, int* height) {
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+  sdlhost::ChooseWindowSize(pictureWidth, pictureHeight, usable.w, usable.h, width, height);
+}
+
+// An indexed display (8 bits a pixel or fewer) would get an empty colour map
+// from SDL and show every picture black; on X, SDL knows no format for it at
+// all and cannot make the window's surface.
+bool ShowsTooFewColours(SDL_Window* window) {
+  const Uint32 format = SDL_GetWindowPixelFormat(window);
+  if (format == SDL_PIXELFORMAT_UNKNOWN) return SDL_GetWindowSurface(window) == nullptr;
+  return SDL_ISPIXELFORMAT_INDEXED(format) || SDL_BITSPERPIXEL(format) < 15;
 }
 
 // The surface as it is now, with the black around the picture painted anew
@@ -71,7 +84,9 @@ bool PrepareSurface(int width, int height, SDL_Surface** surface) {
   screen.surface = *surface;
   screen.surfaceWidth = (*surface)->w;
   screen.surfaceHeight = (*surface)->h;
-  screen.placement = sdlhost::FitPicture(width, height, (*surface)->w, (*surface)->h);
+  screen.placement = sdlhost::FitPicture(width, height, (*surface)->w, (*surface)->h, screen.wholeOnly);
+  const bool filtered = !screen.placement.Whole() && screen.placement.factor > 1;
+  screen.filter = filtered ? sdlhost::MakeFilter(screen.placement) : sdlhost::Filter{};
   SDL_FillRect(*surface, nullptr, 0);
   return true;
 }
@@ -81,6 +96,8 @@ bool CopiesDirectly(const SDL_Surface* surface) {
          surface->format->format == SDL_PIXELFORMAT_ARGB8888;
 }
 
+SDL_Rect Shown(const sdlhost::Placement& at) { return SDL_Rect{at.x, at.y, at.shownWidth, at.shownHeight}; }
+
 // Any other window format: SDL converts and stretches.
 void ConvertScaled(const std::uint32_t* pixels, SDL_Surface* surface) {
   const sdlhost::Placement& at = screen.placement;
@@ -88,9 +105,35 @@ void ConvertScaled(const std::uint32_t* pixels, SDL_Surface* surface) {
       const_cast<std::uint32_t*>(pixels), at.width, at.height, 32,
       at.width * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_RGB888);
   if (!picture) return;
-  SDL_Rect target{at.x, at.y, at.width * at.factor, at.height * at.factor};
+  SDL_Rect target = Shown(at);
   SDL_BlitScaled(picture, nullptr, surface, &target);
   SDL_FreeSurface(picture);
+}
+
+// Below a whole factor of two, sharp bilinear is plain linear filtering,
+// which SDL does faster; it wants both surfaces in one format, and the
+// picture's bytes serve as they are.
+void LinearScaled(const std::uint32_t* pixels, SDL_Surface* surface) {
+  const sdlhost::Placement& at = screen.placement;
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(pixels), at.width, at.height, 32,
+      at.width * static_cast<int>(sizeof(std::uint32_t)), surface->format->format);
+  if (!picture) return;
+  SDL_Rect target = Shown(at);
+  SDL_SoftStretchLinear(picture, nullptr, surface, &target);
+  SDL_FreeSurface(picture);
+}
+
+// The part of the window to send to the display, inside both the surface and
+// the window as SDL knows it: X refuses an update that reaches past the window.
+SDL_Rect ClipToWindow(SDL_Rect rect, const SDL_Surface* surface) {
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(screen.window, &w, &h);
+  const SDL_Rect bounds{0, 0, std::min(w, surface->w), std::min(h, surface->h)};
+  SDL_Rect clipped{0, 0, 0, 0};
+  if (!SDL_IntersectRect(&rect, &bounds, &clipped)) return SDL_Rect{0, 0, 0, 0};
+  return clipped;
 }
 
 // SDL falls back to drivers that draw nowhere (offscreen, dummy) when no
@@ -158,6 +201,11 @@ void ToggleFullscreen() {
   if (!screen.window) return;
   const bool full = (SDL_GetWindowFlags(screen.window) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(screen.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!full) return;
+  // A window that opened fullscreen has the screen's size as its own: out of
+  // fullscreen it gets the size chosen for it, centred on the screen.
+  SDL_SetWindowSize(screen.window, screen.windowWidth, screen.windowHeight);
+  SDL_SetWindowPosition(screen.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void WindowToPicture(int* x, int* y) {
@@ -182,14 +230,21 @@ bool OpenWindow(const char* title, int /*x*/, int /*y*/, int clientWidth, int cl
   // software rasteriser inside the game; X11's own (shared memory) costs one
   // copy. SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  const int scale = ChooseScale(clientWidth, clientHeight);
-  Uint32 flags = SDL_WINDOW_SHOWN;
+  int width = 0;
+  int height = 0;
+  WindowSize(clientWidth, clientHeight, &width, &height);
+  // Any size shows the whole picture, so the player may choose one.
+  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (sdlhost::RequestedFullscreen()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  screen.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   clientWidth * scale, clientHeight * scale, flags);
+  screen.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, flags);
   if (!screen.window) return Fail(why);
-  screen.placement =
-      sdlhost::FitPicture(clientWidth, clientHeight, clientWidth * scale, clientHeight * scale);
+  if (ShowsTooFewColours(screen.window))
+    return Fail("the display cannot show the game's colours; it needs 16 or 24 bits a pixel", why);
+  screen.wholeOnly = sdlhost::RequestedWholeFactors();
+  screen.windowWidth = width;
+  screen.windowHeight = height;
+  screen.placement = sdlhost::FitPicture(clientWidth, clientHeight, width, height, screen.wholeOnly);
   sdlhost::StartGamepads();
   ApplyIcon(pendingIcon);
   return true;
@@ -214,17 +269,23 @@ void Present(const std::uint32_t* pixels, int width, int height) {
   // never shows a picture that is half old and half new.
   if (!CopiesDirectly(surface)) {
     ConvertScaled(pixels, surface);
+  } else if (!screen.placement.Whole() && screen.placement.factor == 1) {
+    LinearScaled(pixels, surface);
+  } else if (!screen.placement.Whole()) {
+    sdlhost::FilterScaled(pixels, screen.placement, screen.filter, surface);
   } else if (SDL_LockSurface(surface) == 0) {
     sdlhost::CopyScaled(pixels, screen.placement, surface);
     SDL_UnlockSurface(surface);
   }
   screen.hasPicture = true;
-  const sdlhost::Placement& at = screen.placement;
-  SDL_Rect picture{at.x, at.y, at.width * at.factor, at.height * at.factor};
-  if (wholeWindow)
+  if (wholeWindow) {
     SDL_UpdateWindowSurface(screen.window);
-  else
-    SDL_UpdateWindowSurfaceRects(screen.window, &picture, 1);
+  } else {
+    const SDL_Rect picture = ClipToWindow(Shown(screen.placement), surface);
+    if (picture.w > 0 && picture.h > 0) SDL_UpdateWindowSurfaceRects(screen.window, &picture, 1);
+  }
+  // Once the first picture is out, not before it.
+  sdlhost::PrepareSynthesizer();
 }
 
 void ScreenSize(int* width, int* height) {

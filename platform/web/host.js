@@ -1,6 +1,6 @@
-// The page's half of the web host: keys, focus, the canvas, sound effects,
-// music, and HiScores.dat in the browser's storage. Runs before the game's
-// module starts (it is the module's pre-js), so Module.web is there when
+// The page's half of the web host: keys, focus, the canvas, sound effects and
+// music. Runs before the game's module starts (it is the module's pre-js, after
+// the page's layout, input, controls and storage), so Module.web is there when
 // WinMain first asks for anything.
 'use strict';
 
@@ -9,17 +9,16 @@ Module.web = (() => {
   const EVENT_DEACTIVATE = 1;
   const EVENT_CLOSE = 2;
   // Browser key names to the Windows virtual keys the game polls.
-  const VIRTUAL_KEYS = { ArrowLeft: 0x25, ArrowRight: 0x27, Space: 0x20, Enter: 0x0d, NumpadEnter: 0x0d };
-  const SCORES_KEY = 'Vantorel/HiScores.dat';
-  const SCORES_FILE = '/HiScores.dat';
+  // Escape ends a replay.
+  const VIRTUAL_KEYS = { ArrowLeft: 0x25, ArrowRight: 0x27, Space: 0x20, Enter: 0x0d, NumpadEnter: 0x0d, Escape: 0x1b };
 
-  const keys = new Set();
   const events = [];
   let active = true;
   let canvas = null;
   let context2d = null;
   let audio = null;
   let closed = false;
+  let pictureShown = false;
 
   // ---- Focus: the page's focus and visibility become activation, as a
   // window's focus does on the desktop. The events decide, not
@@ -27,7 +26,7 @@ Module.web = (() => {
   function setActive(nowActive) {
     if (nowActive === active) return;
     active = nowActive;
-    if (!active) keys.clear();  // a key let go elsewhere is never seen here
+    if (!active) Module.webInput.clear();  // a key let go elsewhere is never seen here
     events.push(active ? EVENT_ACTIVATE : EVENT_DEACTIVATE);
   }
   window.addEventListener('blur', () => setActive(false));
@@ -39,25 +38,21 @@ Module.web = (() => {
   function onKey(event, down) {
     const virtualKey = VIRTUAL_KEYS[event.code] ?? (event.key === ' ' ? 0x20 : VIRTUAL_KEYS[event.key]);
     if (virtualKey === undefined) return;
+    // Keys typed into the page's own controls are theirs, not the game's:
+    // anything in a text field, Enter and Space on a button or a link.
+    const control = event.target instanceof Element ? event.target.closest('button, a, input, select, textarea') : null;
+    if (control && (!control.matches('button, a') || virtualKey === 0x0d || virtualKey === 0x20)) return;
     event.preventDefault();  // arrows and Space would scroll the page
+    // Merged with the other inputs; a press shorter than a frame counts.
     if (down) {
-      keys.add(virtualKey);
+      Module.webInput.press('keyboard', virtualKey);
       unlockAudio();
     } else {
-      keys.delete(virtualKey);
+      Module.webInput.release('keyboard', virtualKey);
     }
   }
   window.addEventListener('keydown', (event) => onKey(event, true));
   window.addEventListener('keyup', (event) => onKey(event, false));
-
-  // ---- The canvas, scaled by the largest whole factor the window has room for.
-  function fitCanvas() {
-    if (!canvas) return;
-    const factor = Math.max(1, Math.floor(Math.min(innerWidth / canvas.width, innerHeight / canvas.height)));
-    canvas.style.width = canvas.width * factor + 'px';
-    canvas.style.height = canvas.height * factor + 'px';
-  }
-  window.addEventListener('resize', fitCanvas);
 
   // ---- Audio: one context, started by the first key press (browsers allow
   // sound only after a gesture). Sounds go through an analyser so the page
@@ -123,23 +118,38 @@ Module.web = (() => {
   // ---- Music: "Music.mid" through FluidSynth (js-synthesizer) in an audio
   // worklet with the General MIDI soundfont. The commands come in the game's
   // order and are carried out in that order once the synthesizer is ready.
+  // The synthesizer and its soundfont are loaded once the title shows, in
+  // the background and off the page's thread, so neither the first picture
+  // nor the first round waits for them.
   const music = (() => {
     let chain = null;
     let bytes = null;
     let synth = null;
 
+    function loadScript(src) {
+      return new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = src;
+        script.onload = resolve;
+        script.onerror = () => reject(new Error(src + ' did not load'));
+        document.head.append(script);
+      });
+    }
+
     function start() {
       if (chain) return;
       const graph = audioGraph();
-      if (!graph || !graph.context.audioWorklet || typeof JSSynth === 'undefined') {
-        console.warn('Music is off: this browser has no audio worklets or the synthesizer did not load.');
+      if (!graph || !graph.context.audioWorklet) {
+        console.warn('Music is off: this browser has no audio worklets.');
         chain = Promise.resolve();
         return;
       }
       chain = (async () => {
+        if (typeof JSSynth === 'undefined') await loadScript('js-synthesizer.min.js');
         const worklet = graph.context.audioWorklet;
         await worklet.addModule('libfluidsynth.js');
         await worklet.addModule('js-synthesizer.worklet.js');
+        await worklet.addModule('fluidsynth-log.js');
         const response = await fetch('TimGM6mb.sf2');
         if (!response.ok) throw new Error('TimGM6mb.sf2: ' + response.status);
         const soundfont = await response.arrayBuffer();
@@ -191,41 +201,6 @@ Module.web = (() => {
     };
   })();
 
-  // ---- HiScores.dat in the browser's storage: put into the game's folder
-  // before WinMain starts, and saved when the page is closed.
-  function restoreScores() {
-    let stored = null;
-    try {
-      stored = localStorage.getItem(SCORES_KEY);
-    } catch (error) {
-      console.error("HiScores.dat could not be read from the browser's storage:", error);
-      return;
-    }
-    if (stored === null) return;
-    try {
-      const text = atob(stored);
-      const data = Uint8Array.from(text, (c) => c.charCodeAt(0));
-      FS.writeFile(SCORES_FILE, data);
-    } catch (error) {
-      console.error("HiScores.dat in the browser's storage is unreadable and was left aside:", error);
-    }
-  }
-
-  function saveScores() {
-    let data;
-    try {
-      data = FS.readFile(SCORES_FILE);
-    } catch (error) {
-      console.error('HiScores.dat was not written by the game, so nothing was saved.');
-      return;
-    }
-    try {
-      localStorage.setItem(SCORES_KEY, btoa(String.fromCharCode(...data)));
-    } catch (error) {
-      console.error("HiScores.dat could not be saved in the browser's storage:", error);
-    }
-  }
-
   async function fetchMusic() {
     try {
       const response = await fetch('Music.mid');
@@ -238,7 +213,7 @@ Module.web = (() => {
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
-    restoreScores();
+    Module.webScores.restore();
     addRunDependency('Music.mid');
     fetchMusic().finally(() => removeRunDependency('Music.mid'));
   });
@@ -248,13 +223,18 @@ Module.web = (() => {
   window.addEventListener('pagehide', () => {
     if (closed || !Module.calledRun) return;
     closed = true;
+    try {
+      Module._vantorel_demo_snapshot();
+    } catch (error) {
+      console.warn('The demo of this visit could not be taken:', error);
+    }
     events.push(EVENT_CLOSE);
     try {
       Module._vantorel_page_closing();
     } catch (error) {
       console.error('The game could not close normally:', error);
     }
-    saveScores();
+    Module.webScores.save();
   });
   // A page brought back from the browser's cache has a closed game: start afresh.
   window.addEventListener('pageshow', (event) => {
@@ -279,19 +259,23 @@ Module.web = (() => {
       canvas.width = width;
       canvas.height = height;
       context2d = canvas.getContext('2d', { alpha: false });
-      fitCanvas();
+      Module.webLayout.show(canvas);
       canvas.focus();
     },
     present(rgba, width, height) {
       if (!context2d) return;
       context2d.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      if (!pictureShown) setTimeout(music.start, 0);  // the title shows: now the music's load
+      pictureShown = true;
     },
     nextEvent() {
       return events.length ? events.shift() : -1;
     },
     keyDown(virtualKey) {
-      return keys.has(virtualKey);
+      Module.webGamepads.poll();
+      return Module.webInput.down(virtualKey);
     },
+    unlockAudio,
     yieldOnce() {
       return new Promise((resolve) => {
         if (plainTimer) return setTimeout(resolve, 1);

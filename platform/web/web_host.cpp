@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/web/web_demo.h"
 #include "platform/win32.h"
 
 // clang-format off
@@ -76,7 +77,9 @@ bool PollEvent(Event* event) {
 // The browser must get control back on every idle pass, or the page would
 // freeze: the host yields once, about a millisecond, whatever the layer allows.
 void Idle(DWORD /*milliseconds*/) {
-  if (!closing) web_yield();
+  if (closing) return;
+  webdemo::OnIdle();
+  web_yield();
 }
 
 bool KeyDown(int virtualKey) { return virtualKey >= 0 && virtualKey < 256 && web_key_down(virtualKey); }

@@ -8,6 +8,7 @@ The demo must verify on the headless replay tool with every check matching,
 and its summary's table must be the HiScores.dat the live game wrote. Then
 the demo is shown in the window with --play's variable: the title says it is
 a replay, Esc ends it at once, and neither the table nor the demos change.
+Last, a demo that cannot be written costs one line on stderr and nothing else.
 
     demo_test.py <vantorel> <vantorel-replay> <Music.mid> <resources/bitmaps>
 """
@@ -114,6 +115,16 @@ def main():
         after = sorted(name for name in os.listdir(work) if name not in ("game.out", "game.err"))
         xs.check(after == [n for n in before if n not in ("game.out", "game.err")],
                  f"the replay left files: {sorted(set(after) - set(before))}")
+
+        # ---- A demo that cannot be written: one line, and the game ends as ever
+        blocked = session.start_game(program, {"SDL_AUDIODRIVER": "dummy",
+                                               "VANTOREL_RECORD": "/proc/vantorel/blocked.vdemo"})
+        blocked.find_window()
+        time.sleep(0.5)
+        code = blocked.stop()
+        said = [line for line in blocked.output().splitlines() if "demo" in line]
+        xs.check(code == 0, f"the game ended with {code} when its demo could not be written")
+        xs.check(len(said) == 1 and "was not saved" in said[0], f"what the game said: {said}")
         print(f"PASS in {time.monotonic() - started:.1f} s")
 
     return xs.run_checks("vantorel-demo-", checks)

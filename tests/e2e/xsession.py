@@ -56,11 +56,12 @@ def poll(what, seconds, probe, interval=0.05):
 class XServer:
     """Xvfb on a display it picks itself, so tests side by side never collide."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, depth=24):
+        self.width, self.height = width, height
         self.log = open(os.path.join(workdir, "xvfb.log"), "wb")
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
              "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=self.log, stderr=subprocess.STDOUT)
         os.close(write_end)
@@ -251,12 +252,13 @@ class Screenshot:
     def __init__(self, server, geometry):
         self.data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=server.env(),
                                    capture_output=True, timeout=20, check=True).stdout
-        if len(self.data) != SCREEN_WIDTH * SCREEN_HEIGHT * 3:
+        self.screen_width = server.width
+        if len(self.data) != server.width * server.height * 3:
             raise Failure(f"screenshot has {len(self.data)} bytes")
         self.x0, self.y0, self.width, self.height = geometry
 
     def pixel(self, x, y):
-        at = ((self.y0 + y) * SCREEN_WIDTH + self.x0 + x) * 3
+        at = ((self.y0 + y) * self.screen_width + self.x0 + x) * 3
         return tuple(self.data[at:at + 3])
 
 
@@ -338,7 +340,7 @@ def count_colours(shot, colours, top, bottom):
     """How many pixels of client rows top..bottom-1 have one of `colours`."""
     count = 0
     for y in range(top, bottom):
-        at = ((shot.y0 + y) * SCREEN_WIDTH + shot.x0) * 3
+        at = ((shot.y0 + y) * shot.screen_width + shot.x0) * 3
         row = shot.data[at:at + shot.width * 3]
         count += sum(1 for pixel in zip(row[0::3], row[1::3], row[2::3]) if pixel in colours)
     return count

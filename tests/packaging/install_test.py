@@ -20,6 +20,7 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 STAND_IN = """#!/bin/sh
 echo "ran in $(pwd)"
 echo "scale=${VANTOREL_SCALE-unset} fullscreen=${VANTOREL_FULLSCREEN-unset} arguments=$#"
+echo "integer=${VANTOREL_INTEGER-unset}"
 """
 MY_MUSIC = b"the player's own music"
 
@@ -76,7 +77,7 @@ def check_tree(prefix, version):
 # case's scratch folder), exit code, what stdout holds, the folder the game
 # must run in ("" when it must not run), and the forwarded scale and fullscreen.
 BASE_ENV = {"HOME": "{tmp}/home", "XDG_DATA_HOME": None, "VANTOREL_HOME": None,
-            "VANTOREL_SCALE": None, "VANTOREL_FULLSCREEN": None}
+            "VANTOREL_SCALE": None, "VANTOREL_FULLSCREEN": None, "VANTOREL_INTEGER": None}
 CASES = [
     ("help", ["--help"], {}, 0, "Usage: vantorel", "", None),
     ("short help", ["-h"], {}, 0, "--scale N", "", None),
@@ -100,6 +101,7 @@ CASES = [
      "{tmp}/mine", None),
     ("scale and fullscreen", ["--scale", "3", "--fullscreen"], {}, 0, "", "{tmp}/home/.local/share/vantorel",
      ("3", "1")),
+    ("whole factors only", ["--integer"], {}, 0, "integer=1", "{tmp}/home/.local/share/vantorel", None),
     ("scale with =", ["--scale=2"], {}, 0, "", "{tmp}/home/.local/share/vantorel", ("2", "unset")),
     ("last scale wins", ["--scale", "2", "--scale", "4"], {}, 0, "", "{tmp}/home/.local/share/vantorel",
      ("4", "unset")),

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/host.h"
+#include "platform/sdl/sdl_host_internal.h"
 
 namespace {
 
@@ -278,6 +279,28 @@ TEST_F(DiskMusic, PlaysOnceAndStaysSilentAtTheEnd) {
   Request resume = Make([] { EXPECT_TRUE(host::MusicResume()) << "a finished piece stays at its end"; });
   Stream::Advance(0.5);
   ExpectSilent(resume.before, resume.after + Bytes(0.5), "still at the end");
+}
+
+// The synthesizer built at start-up waits for the first plain MIDI file and
+// plays it; a file it cannot take leaves it waiting for the next, and once
+// taken there is no second one.
+TEST_F(DiskAudio, PreparedSynthesizer_TakesTheFirstMidiFileAndPlaysIt) {
+  sdlhost::PrepareSynthesizer();
+  const std::string notMidi = TempPath("not-midi.mid");
+  std::ofstream(notMidi, std::ios::binary) << "RIFF\0\0\0\0RMID";
+  EXPECT_EQ(sdlhost::TakePreparedMusic("/nonexistent/Music.mid"), nullptr);
+  EXPECT_EQ(sdlhost::TakePreparedMusic(notMidi.c_str()), nullptr);
+  const std::string path = WriteLoudThenSilentMidi();
+  Mix_Music* music = sdlhost::TakePreparedMusic(path.c_str());
+  ASSERT_NE(music, nullptr) << "no soundfont, or the MIDI decoder failed";
+  EXPECT_EQ(sdlhost::TakePreparedMusic(path.c_str()), nullptr);
+  Request play = Make([music] { EXPECT_EQ(Mix_PlayMusic(music, 0), 0); });
+  Stream::Advance(0.8);
+  ExpectLoud(play.after + Bytes(0.15), play.after + Bytes(0.6), "the prepared synthesizer's chord");
+  Mix_HaltMusic();
+  Mix_FreeMusic(music);
+  std::filesystem::remove(notMidi);
+  std::filesystem::remove(path);
 }
 
 TEST(Music, LoadFailsForAMissingFileAndLeavesNothingToPlay) {

@@ -6,11 +6,11 @@
 // seconds of play.
 //
 //   node browser_test.mjs PAGE_FOLDER NATIVE_REPLAY_TOOL
-import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
+import { MISSILE, SHIP, nativeShot as shot, roundShot } from './pictures.mjs';
 import { serve } from './serve.mjs';
 
 // The browser driver is installed (npm ci) with the page's synthesizer, in tools/web.
@@ -33,25 +33,15 @@ function check(ok, what) {
 }
 
 // ---- Pictures of the same moments from the native tool.
-function nativeShot(name, { table = null, keys = '', frames = 1, start = 1000 } = {}) {
-  const dir = join(scratch, name);
-  mkdirSync(dir);
-  if (table !== null) writeFileSync(join(dir, 'HiScores.dat'), table);
-  writeFileSync(join(dir, 'keys'), keys);
-  const png = join(scratch, name + '.png');
-  execFileSync(replayTool, ['--start-tick', String(start), '--frames', String(frames), '--keys', join(dir, 'keys'),
-                            '--shot', `${frames}:${png}`, '--dir', dir]);
-  return readFileSync(png).toString('base64');
-}
+const nativeShot = (name, options) => shot(replayTool, scratch, name, options);
 const titleWithTable = nativeShot('title-table', { table: TABLE });
 const titleBlank = nativeShot('title-blank');
 // Other stars: where the two title pictures agree, the panel is opaque.
 const titleOtherStars = nativeShot('title-other-stars', { table: TABLE, start: 777 });
-// Frame 4 of a round started at frame 1 and fired at frame 3: the ship at
-// (460, 625) and its first missile at (500, 600).
-const roundStart = nativeShot('round', { keys: '1 enter\n3 space\n', frames: 4 });
+const roundStart = roundShot(replayTool, scratch);
 
-const server = await serve(pageFolder);
+// A plain static server here (no compressed copies); the other page tests use compressed ones.
+const server = await serve(pageFolder, { plain: true });
 const profile = join(scratch, 'profile');
 const browser = await chromium.launchPersistentContext(profile, {
   executablePath: '/usr/bin/chromium',
@@ -135,8 +125,6 @@ async function installTools(page) {
 const PANEL = { x: 182, y: 60, w: 636, h: 240 };  // the title panel's top, above the table
 const TABLE_BOX = { x: 315, y: 280, w: 50, h: 100 };
 const GROUND = { x: 0, y: 652, w: 1000, h: 48 };
-const SHIP = { x: 460, y: 625, w: 80, h: 25 };
-const MISSILE = { x: 500, y: 600, w: 5, h: 18 };
 
 async function compare(page, base64, rects) {
   return page.evaluate(async ({ base64, rects }) => {
@@ -230,10 +218,20 @@ try {
 
   await countPresents(page);
   // Enter starts a round (and unlocks the audio).
+  await page.waitForTimeout(1000);  // the synthesizer loads meanwhile, as for a player reading the title
+  const enterAt = await page.evaluate(() => performance.now());
   await page.keyboard.down('Enter');
   await page.waitForTimeout(150);
   await page.keyboard.up('Enter');
-  await page.waitForTimeout(300);
+  await page.waitForTimeout(700);
+  // The first Enter of the session: the longest frame interval from half a
+  // second before it to the moment the comparisons below start (they hold
+  // the page's thread themselves), reported.
+  const aroundEnter = await page.evaluate((at) => {
+    const times = presentTimes.filter((t) => t >= at - 500);
+    return Math.max(0, ...times.slice(1).map((t, i) => t - times[i]));
+  }, enterAt);
+  console.log(`longest frame interval around the first Enter: ${aroundEnter.toFixed(1)} ms`);
   const [ship] = await compare(page, roundStart, [SHIP]);
   check(ship > 0.9, `Enter starts a round: the ship at (460, 625) (${(ship * 100).toFixed(1)} %)`);
 

@@ -1,4 +1,6 @@
-// A static file server for the built page, on a free port of localhost.
+// A static file server for the built page, on a free port of localhost. Like
+// a server set to send precompressed files (nginx's gzip_static), it sends
+// FILE.gz in place of FILE to a browser that accepts gzip, unless `plain`.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
@@ -8,12 +10,14 @@ const TYPES = {
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
   '.ico': 'image/x-icon',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
   '.mid': 'audio/midi',
   '.sf2': 'application/octet-stream',
   '.txt': 'text/plain; charset=utf-8',
 };
 
-export async function serve(folder) {
+export async function serve(folder, { plain = false } = {}) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const file = join(folder, path.endsWith('/') ? path + 'index.html' : path);
@@ -21,9 +25,20 @@ export async function serve(folder) {
       response.writeHead(403).end();
       return;
     }
+    const headers = { 'Content-Type': TYPES[extname(file)] ?? 'text/plain; charset=utf-8', 'Cache-Control': 'no-cache' };
     try {
+      if (!plain && /\bgzip\b/.test(request.headers['accept-encoding'] ?? '')) {
+        try {
+          const body = await readFile(file + '.gz');
+          response.writeHead(200, { ...headers, 'Content-Encoding': 'gzip', Vary: 'Accept-Encoding' });
+          response.end(body);
+          return;
+        } catch {
+          // No compressed copy: the file itself.
+        }
+      }
       const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
+      response.writeHead(200, headers);
       response.end(body);
     } catch {
       response.writeHead(404).end();

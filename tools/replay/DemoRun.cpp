@@ -15,29 +15,6 @@ namespace {
 constexpr int exitFailed = 1;
 constexpr int exitNotADemo = 2;
 
-std::string TableJson(const demo::Table& table) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < table.size(); ++i) out += (i ? "," : "") + std::to_string(table[i]);
-  return out + "]";
-}
-
-std::string Summary(const demo::Header& header, const demo::PlayResult& result) {
-  std::string rounds = "[";
-  for (std::size_t i = 0; i < result.rounds.size(); ++i) {
-    const demo::Round& round = result.rounds[i];
-    rounds += (i ? "," : "") + std::string("{\"score\":") + std::to_string(round.score) +
-              ",\"lives\":" + std::to_string(round.lives) +
-              ",\"baseFell\":" + (round.baseFell ? "true" : "false") + "}";
-  }
-  rounds += "]";
-  return "{\"version\":" + std::to_string(demo::formatVersion) + ",\"game\":\"" + header.game +
-         "\",\"build\":\"" + header.build + "\",\"startTick\":" + std::to_string(header.startTick) +
-         ",\"frames\":" + std::to_string(result.frames) + ",\"rounds\":" + rounds +
-         ",\"table\":" + TableJson(result.table) +
-         ",\"checks\":{\"matched\":" + std::to_string(result.checksMatched) +
-         ",\"total\":" + std::to_string(result.checksTotal) + "}}";
-}
-
 // Writes a dump line and the pictures of each frame as the playback runs it.
 class FrameWatcher {
  public:
@@ -106,7 +83,7 @@ DemoOutcome PlayDemo(const DemoSettings& settings) {
   const demo::PlayResult result = demo::PlaybackResult();
   demo::StopAll();
 
-  outcome.summary = Summary(loaded.header, result);
+  outcome.summary = demo::SummaryJson(loaded.header, result);
   if (result.outOfSync) {
     outcome.exitCode = exitFailed;
     outcome.failure = "out of sync at frame " + std::to_string(result.frame) + " (" + result.what + ")";

@@ -1,0 +1,75 @@
+// The page around the canvas: the canvas fitted to the room it has, with the
+// game's shape kept (by whole factors where one fits, so pixels stay sharp,
+// and smoothly below the game's own size), the on-screen controls on touch
+// screens, and the fullscreen button.
+'use strict';
+
+Module.webLayout = (() => {
+  const stage = document.getElementById('stage');
+  const touchScreen = 'ontouchstart' in window || navigator.maxTouchPoints > 0;
+  let canvas = null;
+
+  function showTouchControls() {
+    document.body.classList.add('touch');
+    for (const pad of document.querySelectorAll('.pad')) pad.hidden = false;
+    fit();
+  }
+  if (touchScreen) showTouchControls();
+  // A touch screen that did not say so shows the controls at its first touch.
+  window.addEventListener('touchstart', () => document.body.classList.contains('touch') || showTouchControls(),
+                          { passive: true });
+
+  function fit() {
+    if (!canvas) return;
+    const room = stage.getBoundingClientRect();
+    const upright = document.body.classList.contains('touch') && innerHeight > innerWidth;
+    // Upright, the stage is as tall as the game across the width.
+    const width = upright ? innerWidth : room.width;
+    const height = upright ? (innerWidth * canvas.height) / canvas.width : room.height;
+    const scale = Math.min(width / canvas.width, height / canvas.height);
+    const factor = scale >= 1 ? Math.floor(scale) : scale;
+    canvas.classList.toggle('smooth', scale < 1);
+    canvas.style.width = Math.floor(canvas.width * factor) + 'px';
+    canvas.style.height = Math.floor(canvas.height * factor) + 'px';
+  }
+  new ResizeObserver(fit).observe(stage);
+  window.addEventListener('resize', fit);
+
+  // Long presses open no menu over the game.
+  document.getElementById('game').addEventListener('contextmenu', (event) => event.preventDefault());
+
+  const fullscreen = document.getElementById('fullscreen');
+  if (!document.fullscreenEnabled) fullscreen.hidden = true;
+  fullscreen.addEventListener('click', async () => {
+    try {
+      if (document.fullscreenElement) {
+        await document.exitFullscreen();
+        return;
+      }
+      await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+      // Phones also turn to landscape where the browser allows the lock.
+      if (touchScreen && screen.orientation && screen.orientation.lock) await screen.orientation.lock('landscape').catch(() => {});
+    } catch (error) {
+      console.warn('Fullscreen is not available here:', error);
+    }
+    if (canvas) canvas.focus();
+  });
+  document.addEventListener('fullscreenchange', () => {
+    fullscreen.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+  });
+
+  return {
+    // The game's window is open: the canvas shows and is fitted from now on.
+    show(gameCanvas) {
+      canvas = gameCanvas;
+      const loading = document.getElementById('loading');
+      if (loading) loading.remove();
+      fit();
+      // After the first picture, so it never waits for the offline copy.
+      if ('serviceWorker' in navigator && isSecureContext && navigator.onLine) {
+        navigator.serviceWorker.register('sw.js').catch((error) => console.warn('No offline copy:', error));
+      }
+    },
+    fit,
+  };
+})();
