@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release in build-bench and runs them: our blits
 # against SDL2's, one frame of the game against the cost of filling and copying
-# its bytes, and the real game's processor use and frame intervals on Xvfb.
+# its bytes, the real game's processor use and frame intervals on Xvfb, and the
+# score table's requests and verifications.
 # Each prints its ratios and whether the goals are met.
 #
 # Usage: tools/bench.sh [extra Google Benchmark flags, e.g. --benchmark_filter=Title]
@@ -15,7 +16,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=ON >/de
 # Only the targets this machine can build (SDL2, the resources and the game are optional).
 known=$(cmake --build "$build" --target help)
 targets=()
-for target in blit_bench frame_bench demo_bench vantorel present_log; do
+for target in blit_bench frame_bench demo_bench vantorel present_log vantorel-scores vantorel-replay; do
   # "... name" from Makefiles, "name: phony" from Ninja.
   grep -qE "^(\.\.\. )?$target(: .*)?\$" <<<"$known" && targets+=("$target")
 done
@@ -42,4 +43,12 @@ if [[ -x $build/game/vantorel && -e $build/bench/libpresent_log.so ]]; then
   "$root/tools/measure_cpu.sh" "$build"
 else
   echo "Skipped: the game or the present log library was not built."
+fi
+
+echo
+echo "== The score table"
+if [[ -x $build/server/vantorel-scores && -x $build/tools/replay/vantorel-replay ]] && command -v wrk >/dev/null; then
+  /usr/bin/python3 "$root/bench/server_bench.py" "$build/server/vantorel-scores" "$build/tools/replay/vantorel-replay"
+else
+  echo "Skipped: vantorel-scores, vantorel-replay or wrk is missing."
 fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package: build-deb/vantorel_<version>_<arch>.deb.
+# Builds the Debian package: build-deb/vantorel_<version>_<arch>.deb, and
+# build-deb/vantorel-scores_<version>_<arch>.deb when the build has the server.
 #
 #   tools/package-deb.sh [--build-dir DIR] [--output DIR]
 #
@@ -100,3 +101,8 @@ EOF
 package="$output/vantorel_${version}_${arch}.deb"
 dpkg-deb --build --root-owner-group "$stage" "$package" >/dev/null
 echo "$package"
+# The score table's own package, when the build has the server; its path goes
+# to stderr, so stdout keeps naming the game's package alone.
+if grep -q '^VANTOREL_SERVER:BOOL=ON' "$build/CMakeCache.txt"; then
+  "$root/packaging/scores/package-deb.sh" "$build" "$output" >&2
+fi

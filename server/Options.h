@@ -1,0 +1,38 @@
+#pragma once
+// The command line: serve, submit, --help, --version.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scores {
+
+struct ServeOptions {
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  std::string database = "sqlite:scores.db";
+  std::string replayTool;  // empty: the one installed beside this program
+  std::string siteDir;     // empty: the installed web page
+  int submissionsPerMinute = 0;
+  std::int64_t queueBound = 0;
+  unsigned workers = 0;  // 0: one per core
+};
+
+struct SubmitOptions {
+  std::string server;
+  std::string name;
+  std::string file;
+};
+
+struct Command {
+  enum class Kind { Help, Version, Serve, Submit } kind = Kind::Help;
+  ServeOptions serve;
+  SubmitOptions submit;
+};
+
+// Throws std::invalid_argument with a one-line reason on a bad command line.
+Command ParseCommand(const std::vector<std::string>& args);
+
+extern const char* const usageText;
+
+}  // namespace scores

@@ -1,0 +1,33 @@
+#pragma once
+// Runs a program as a child with resource limits, in a folder of its own, with a
+// wall-clock timeout and its output captured up to a cap. No shell is involved.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scores {
+
+struct ChildLimits {
+  std::int64_t cpuSeconds = 1;
+  std::chrono::milliseconds wallTime{1000};
+  std::uint64_t addressSpaceBytes = 0;
+  std::uint64_t openFiles = 0;
+  std::size_t outputCap = 0;
+};
+
+struct ChildResult {
+  bool started = false;
+  bool timedOut = false;
+  // The exit code when the child exited, else -1.
+  int exitCode = -1;
+  // The signal that ended it, else 0.
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& workDir,
+                     const ChildLimits& limits);
+
+}  // namespace scores

@@ -1,0 +1,117 @@
+// The rules a submission meets before it is queued: the name, the rate per
+// address, and the demo's claimed length that scales the child's CPU time.
+#include <gtest/gtest.h>
+
+#include "server/Json.h"
+#include "server/Limits.h"
+#include "server/http/PlayerName.h"
+#include "server/http/RateLimiter.h"
+#include "server/verify/DemoClaims.h"
+
+namespace scores {
+namespace {
+
+TEST(PlayerNameTest, AcceptsAndTrims) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Ada", "Ada"},
+      {"  Ada  ", "Ada"},
+      {"\u3000\u00a0Ada\u00a0", "Ada"},
+      {"sixteen chars ok", "sixteen chars ok"},
+      {"\u5c71\u7530\u592a\u90ce", "\u5c71\u7530\u592a\u90ce"},
+      {"\u0645\u062d\u0645\u062f", "\u0645\u062d\u0645\u062f"},
+      {"\u0928\u092e\u0938\u094d\u0924\u0947", "\u0928\u092e\u0938\u094d\u0924\u0947"},
+      {"Zo\u00eb-\u00d8 (2nd)!", "Zo\u00eb-\u00d8 (2nd)!"},
+      {"\U0001F680 rocket", "\U0001F680 rocket"},
+      {std::string(16, 'x'), std::string(16, 'x')},
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+       "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"},
+  };
+  for (const auto& [raw, clean] : cases) EXPECT_EQ(CleanPlayerName(raw), clean) << raw;
+}
+
+TEST(PlayerNameTest, Refuses) {
+  const std::string cases[] = {
+      "",
+      "   ",
+      std::string(17, 'x'),
+      std::string(10000, 'x'),
+      "<b>",
+      "a\tb",
+      "a\nb",
+      std::string("a\0b", 3),
+      "a\x7f",
+      "\xc2\x85",
+      "\u202eabc",
+      "a\u2066b\u2069",
+      "a\u200fb",
+      "a\u200bb",
+      "\u061cab",
+      "\xef\xbb\xbf"
+      "a",
+      "\xff",
+      "\xc0\xaf",
+      "\xe0\x80\xaf",
+      "\xed\xa0\x80",
+      "\xf4\x90\x80\x80",
+      "ab\xe2\x82",
+      "\ue000",
+      "\U000E0041",
+  };
+  for (const std::string& raw : cases) EXPECT_FALSE(CleanPlayerName(raw)) << raw;
+}
+
+TEST(RateLimiterTest, AllowsTheRateAndRefillsOverAMinute) {
+  RateLimiter rate(3);
+  auto now = RateLimiter::Clock::now();
+  EXPECT_TRUE(rate.Allow("a", now));
+  EXPECT_TRUE(rate.Allow("a", now));
+  EXPECT_TRUE(rate.Allow("a", now));
+  EXPECT_FALSE(rate.Allow("a", now));
+  EXPECT_TRUE(rate.Allow("b", now));
+  EXPECT_FALSE(rate.Allow("a", now + std::chrono::seconds(19)));
+  EXPECT_TRUE(rate.Allow("a", now + std::chrono::seconds(21)));
+  EXPECT_FALSE(rate.Allow("a", now + std::chrono::seconds(22)));
+}
+
+std::string Demo(const std::string& body, const std::string& trailer) {
+  return "VANTOREL DEMO 1\n{\"game\":\"1\"}\nbody " + std::to_string(body.size()) + " 9\n" + body + "\n" +
+         trailer + "\ncrc32 00000000\n";
+}
+
+TEST(DemoClaimsTest, ReadsTheTrailersFramesOrNothing) {
+  EXPECT_EQ(ClaimedFrames(Demo("zz\nzz", R"({"frames":5400,"rounds":[]})")), 5400);
+  EXPECT_EQ(ClaimedFrames(Demo("zz", R"({"frames":-4})")), 0);
+  EXPECT_EQ(ClaimedFrames(Demo("zz", R"({"frames":"many"})")), 0);
+  EXPECT_EQ(ClaimedFrames(Demo("zz", "not json")), 0);
+  EXPECT_EQ(ClaimedFrames("VANTOREL DEMO 1\n{}\nbody 99999999999999999999 1\nzz\n{\"frames\":5}\n"), 0);
+  EXPECT_EQ(ClaimedFrames("VANTOREL DEMO 1\n{}\nbody 1000 1\nzz\n{\"frames\":5}\n"), 0);
+  EXPECT_EQ(ClaimedFrames("GIF89a"), 0);
+}
+
+TEST(DemoClaimsTest, CpuTimeScalesWithTheClaimWithinBounds) {
+  EXPECT_EQ(CpuSecondsFor(0), minChildCpuSeconds);
+  EXPECT_EQ(CpuSecondsFor(-100), minChildCpuSeconds);
+  EXPECT_GT(CpuSecondsFor(30 * 60 * 30), CpuSecondsFor(30 * 60 * 3));
+  EXPECT_EQ(CpuSecondsFor(std::int64_t{1} << 31), maxChildCpuSeconds);
+  EXPECT_EQ(CpuSecondsFor(INT64_MAX), maxChildCpuSeconds);
+}
+
+TEST(JsonTest, ReadsValuesAndRefusesMalformedText) {
+  auto value = ParseJson(R"( {"a":[1,2.5,-3e2,true,null],"s":"\u00e9\ud83d\ude80\n","n":{"m":7}} )");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->Find("a")->items.size(), 5u);
+  EXPECT_EQ(value->Find("a")->items[2].integer, -300);
+  EXPECT_EQ(value->String("s"), "\u00e9\U0001F680\n");
+  EXPECT_EQ(value->Find("n")->Integer("m"), 7);
+  const std::string bad[] = {"",         "{",
+                             "[1,]",     "{\"a\":1,}",
+                             "01x",      "\"\\ud800\"",
+                             "\"a\nb\"", "1 2",
+                             "nul",      std::string(100, '[') + std::string(100, ']'),
+                             "1e999"};
+  for (const std::string& text : bad) EXPECT_FALSE(ParseJson(text)) << text;
+  EXPECT_EQ(JsonQuote("a\"\\\x01<"), "\"a\\\"\\\\\\u0001<\"");
+}
+
+}  // namespace
+}  // namespace scores
