@@ -17,6 +17,12 @@ echo "web build: $((SECONDS - start)) s"
   "$root/resources/Music.mid"
 node "$root/tests/web/browser_test.mjs" "$root/build-web" "$native"
 node "$root/tests/web/demo_test.mjs" "$root/build-web" "$native" "$root/build-web/replay/vantorel-replay.js"
+scores=${SCORES_SERVER:-$root/build/server/vantorel-scores}
+if [[ -x "$scores" ]]; then
+  node "$root/tests/web/online_table_test.mjs" "$root/build-web" "$scores" "$native"
+else
+  echo "web-test: $scores is not built; the online table's page test is skipped"
+fi
 node "$root/tests/web/scores_test.mjs"
 node "$root/tests/web/anywhere_test.mjs" "$root/build-web" "$native"
 CHROME_PATH=/usr/bin/chromium node "$root/tests/web/lighthouse_test.mjs" "$root/build-web"

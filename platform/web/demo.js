@@ -177,7 +177,9 @@ Module.web.demo = (() => {
       .finally(() => removeRunDependency('demo'));
   });
 
-  return {
+  const api = {
+    // Called with each recording handed over, when set (the online table's form).
+    onRecorded: null,
     get replaying() {
       return replaying;
     },
@@ -192,10 +194,12 @@ Module.web.demo = (() => {
       if (replaying) return;
       lastDemo = bytes;
       keep(bytes).catch((error) => console.warn('The demo could not be kept:', error));
+      if (typeof api.onRecorded === 'function') api.onRecorded(bytes);
     },
     replayEnded(summary, failure) {
       result = { summary: JSON.parse(summary), failure };
       say(failure ? 'The replay went ' + failure + '.' : 'Replay finished: every check matched.');
     },
   };
+  return api;
 })();

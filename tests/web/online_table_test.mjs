@@ -1,0 +1,136 @@
+// The online table in a real browser: a game played on the score server's
+// /play/ page is put on the table through the page's form, the server
+// verifies it by replaying it, the table page at / lists it with the score
+// the game reached, and its watch link replays it in the page to that score.
+// On the page's own static server (no API beside it) the form never shows.
+//
+// The page's clock runs eight times as fast as the real one (the game paces
+// itself by it), so a round ends within seconds.
+//
+//   node online_table_test.mjs PAGE_FOLDER VANTOREL_SCORES NATIVE_REPLAY_TOOL
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { createRequire } from 'node:module';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { serve } from './serve.mjs';
+
+const require = createRequire(new URL('../../tools/web/package.json', import.meta.url));
+const { chromium } = require('playwright-core');
+
+const [pageFolder, scoresProgram, replayTool] = process.argv.slice(2).map((p) => resolve(p));
+if (!pageFolder || !scoresProgram || !replayTool) {
+  console.error('usage: node online_table_test.mjs PAGE_FOLDER VANTOREL_SCORES NATIVE_REPLAY_TOOL');
+  process.exit(2);
+}
+const SPEED = 8;
+const NAME = 'Zoë & "Ana"';
+const scratch = mkdtempSync(join(tmpdir(), 'vantorel-online-'));
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+}
+
+// The score server on a free port, verifying with the native replay tool.
+const server = spawn(scoresProgram, ['serve', '--listen', '127.0.0.1:0', '--database',
+                                     `sqlite:${join(scratch, 'scores.db')}`, '--replay', replayTool,
+                                     '--site', pageFolder], { stdio: ['ignore', 'pipe', 'inherit'] });
+const base = await new Promise((done, fail) => {
+  const lines = createInterface({ input: server.stdout });
+  lines.once('line', (line) => {
+    const at = line.indexOf('listening on ');
+    at < 0 ? fail(new Error('the server said: ' + line)) : done(line.slice(at + 13).trim().replace(/\/$/, ''));
+  });
+  server.once('exit', (code) => fail(new Error('the server ended with ' + code)));
+});
+const staticServer = await serve(pageFolder, { plain: true });
+
+const browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  viewport: { width: 1280, height: 1000 },
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+         '--disable-component-update', '--no-first-run', '--disable-sync'],
+});
+await browser.addInitScript((speed) => {
+  const now = performance.now.bind(performance);
+  performance.now = () => now() * speed;
+}, SPEED);
+
+try {
+  // ---- A plain static host: no form.
+  const plain = await browser.newPage();
+  await plain.goto(staticServer.url);
+  await plain.waitForFunction(() => Module.calledRun, null, { timeout: 60000 });
+  await plain.waitForTimeout(1500);
+  check(await plain.locator('#online').count() === 0, 'no online form on a plain static host');
+  await plain.close();
+
+  // ---- A round played to its end on the server's page.
+  const page = await browser.newPage();
+  await page.goto(base + '/play/');
+  await page.waitForFunction(() => Module.calledRun, null, { timeout: 60000 });
+  await page.locator('#screen').focus();
+  await page.keyboard.down('Enter');
+  await page.waitForTimeout(200);
+  await page.keyboard.up('Enter');
+  await page.keyboard.down('Space');
+  const ended = Date.now() + 150000;
+  let direction = 'ArrowLeft';
+  while (Date.now() < ended && !(await page.locator('#online').isVisible().catch(() => false))) {
+    await page.keyboard.down(direction);
+    await page.waitForTimeout(250);
+    await page.keyboard.up(direction);
+    direction = direction === 'ArrowLeft' ? 'ArrowRight' : 'ArrowLeft';
+  }
+  await page.keyboard.up('Space');
+  check(await page.locator('#online').isVisible(), 'the form offers the game once its round has ended');
+  const shown = await page.evaluate(() => {
+    const text = new TextDecoder('latin1').decode(Module.web.demo.last);
+    const lines = text.split('\n');
+    return JSON.parse(lines[lines.length - 3]).rounds.map((round) => round.score);
+  });
+  const best = Math.max(...shown);
+  console.log(`the page's rounds: ${JSON.stringify(shown)}`);
+
+  // Typing the name moves no ship: the form keeps its keys.
+  await page.locator('#online-name').fill(NAME);
+  await page.locator('#online-name').press('Enter');
+  await page.waitForFunction(() => /On the table|did not take|could not/.test(
+    document.getElementById('online-verdict').textContent), null, { timeout: 60000 });
+  const verdict = await page.locator('#online-verdict').textContent();
+  check(verdict.startsWith(`On the table: ${best} points, rank 1`), `the page shows the verdict: "${verdict}"`);
+  await page.close();
+
+  // ---- The table page lists it, the name escaped, with a watch link.
+  const table = await (await fetch(base + '/')).text();
+  check(table.includes('Zoë &amp; &quot;Ana&quot;') && !table.includes(NAME), 'the table page shows the name escaped');
+  check(table.includes(`>${best}<`), `the table page shows the score ${best}`);
+  const link = /href="(\/play\/\?demo=\/api\/runs\/\d+\/demo)"/.exec(table);
+  check(link !== null, 'the table page links the run to its replay');
+
+  // ---- Watching it replays the same game to the same score.
+  if (link) {
+    const watch = await browser.newPage();
+    await watch.goto(base + link[1].replace(/&amp;/g, '&'));
+    await watch.waitForFunction(() => Module.web.demo.result, null, { timeout: 120000 });
+    const result = await watch.evaluate(() => Module.web.demo.result);
+    const replayed = result.summary.rounds.map((round) => round.score);
+    check(result.failure === '' && JSON.stringify(replayed) === JSON.stringify(shown),
+          `the watch link replays the rounds ${JSON.stringify(replayed)} in sync (${result.failure})`);
+    await watch.close();
+  }
+} finally {
+  await browser.close();
+  staticServer.close();
+  server.kill('SIGTERM');
+  rmSync(scratch, { recursive: true, force: true });
+}
+
+if (failures.length) {
+  console.log(`${failures.length} failed`);
+  process.exit(1);
+}
+console.log('online table tests passed');
