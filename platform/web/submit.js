@@ -97,8 +97,10 @@
   }
 
   // The server's API answers a look at its table with a list; a static host
-  // has no such thing.
+  // has no such thing. The server serves the game under /play/, so a page
+  // anywhere else does not look (the look would fail loudly in the console).
   async function serverPresent() {
+    if (!location.pathname.startsWith('/play/')) return false;
     try {
       const response = await fetch(new URL('top?limit=1', API), { cache: 'no-store' });
       return response.ok && Array.isArray(await response.json());

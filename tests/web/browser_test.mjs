@@ -6,7 +6,7 @@
 // seconds of play.
 //
 //   node browser_test.mjs PAGE_FOLDER NATIVE_REPLAY_TOOL
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
