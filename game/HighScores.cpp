@@ -14,6 +14,7 @@ constexpr LPCSTR scoreFile = "HiScores.dat";
 // read-only file, a folder, another copy of the game saving) holds it.
 constexpr LPCSTR scratchFiles[] = {"HiScores.tmp", "HiScores-1.tmp", "HiScores-2.tmp", "HiScores-3.tmp"};
 constexpr DWORD recordLength = 5;
+constexpr int replaceAttempts = 3;
 
 // The largest and smallest values "%05d" writes in five characters.
 constexpr int largestRecord = 99999;
@@ -204,8 +205,16 @@ BOOL SaveHighScores() {
     DeleteFileA(scratchFile);
     return ReportUnsaved("cannot write ", scratchFile, error);
   }
-  if (!MoveFileExA(scratchFile, scoreFile, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = GetLastError();
+  // Something that has the table open only for a moment (another copy
+  // reading it, a virus scanner) makes the replace fail with a sharing
+  // violation; it is tried again before the save is given up.
+  BOOL moved = FALSE;
+  for (int attempt = 0; attempt < replaceAttempts && !moved; ++attempt) {
+    moved = MoveFileExA(scratchFile, scoreFile, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!moved) error = GetLastError();
+    if (!moved && error != ERROR_SHARING_VIOLATION) break;
+  }
+  if (!moved) {
     DeleteFileA(scratchFile);
     return ReportUnsaved("cannot replace it with ", scratchFile, error);
   }
