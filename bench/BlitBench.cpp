@@ -18,7 +18,7 @@
 
 #include "bench/Ratios.h"
 #include "graphics/Bitmap.h"
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "platform/resource_module.h"
 #include "platform/win32.h"
 

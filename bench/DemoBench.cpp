@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/Ratios.h"
-#include "platform/demo/demo_file.h"
-#include "tools/replay/DemoRun.h"
-#include "tools/replay/Soak.h"
+#include "demo/format/demo_file.h"
+#include "programs/vantorel-replay/DemoRun.h"
+#include "programs/vantorel-replay/Soak.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "bench/Ratios.h"
 #include "engine/GameEngine.h"
 #include "game/GameState.h"
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "engine/Hooks.h"
 #include "game/GameState.h"
 #include "game/Rounds.h"
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "platform/resource_module.h"
 #include "platform/win32.h"
 #include "sprites/AlienSprite.h"

@@ -36,8 +36,8 @@ target_link_libraries(vantorel PRIVATE project_options "$<LINK_LIBRARY:WHOLE_ARC
 target_link_options(vantorel PRIVATE ${VANTOREL_WINDOWS_LINK_OPTIONS})
 set_target_properties(vantorel PROPERTIES OUTPUT_NAME Vantorel RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/scenes/CMakeLists.txt)
-  add_subdirectory(tools/scenes)
+if(EXISTS ${CMAKE_SOURCE_DIR}/programs/vantorel-scenes/CMakeLists.txt)
+  add_subdirectory(programs/vantorel-scenes)
 endif()
 
 if(VANTOREL_TESTS)

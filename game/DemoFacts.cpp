@@ -1,6 +1,6 @@
 // What a demo's checks see of the game: its standing and its table.
 #include "game/GameState.h"
-#include "platform/demo/demo.h"
+#include "demo/demo.h"
 
 demo::GameFacts demo::ReadGameFacts() {
   GameFacts facts;

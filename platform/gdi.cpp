@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/demo/demo_tap_internal.h"
+#include "demo/demo_tap_internal.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_objects_internal.h"
 #include "platform/trace_internal.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/demo/demo_tap_internal.h"
+#include "demo/demo_tap_internal.h"
 #include "platform/gdi_objects_internal.h"
 #include "platform/gdi_rows_internal.h"
 #include "platform/win32.h"

@@ -1,7 +1,7 @@
 // The tick count and the plain 8-bit string helpers of KERNEL32.
 #include <cstring>
 
-#include "platform/demo/demo_tap_internal.h"
+#include "demo/demo_tap_internal.h"
 #include "platform/loop_pace_internal.h"
 #include "platform/win32.h"
 

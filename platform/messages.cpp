@@ -2,8 +2,8 @@
 // request, paint requests, and the host's events turned into messages.
 #include <deque>
 
-#include "platform/demo/demo_tap_internal.h"
-#include "platform/host.h"
+#include "demo/demo_tap_internal.h"
+#include "platform/hosts/host.h"
 #include "platform/loop_pace_internal.h"
 #include "platform/user_internal.h"
 #include "platform/win32.h"

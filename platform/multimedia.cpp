@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/handles_internal.h"
-#include "platform/demo/demo_tap_internal.h"
-#include "platform/host.h"
+#include "demo/demo_tap_internal.h"
+#include "platform/hosts/host.h"
 #include "platform/layer_internal.h"
 #include "platform/loop_pace_internal.h"
 #include "platform/midi_check.h"

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "platform/demo/demo_tap_internal.h"
+#include "demo/demo_tap_internal.h"
 #include "platform/font_internal.h"
 #include "platform/gdi_objects_internal.h"
 #include "platform/win32.h"

@@ -7,8 +7,8 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/handles_internal.h"
-#include "platform/demo/demo_tap_internal.h"
-#include "platform/host.h"
+#include "demo/demo_tap_internal.h"
+#include "platform/hosts/host.h"
 #include "platform/icons_internal.h"
 #include "platform/layer_internal.h"
 #include "platform/loop_pace_internal.h"

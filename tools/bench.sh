@@ -37,7 +37,7 @@ done
 
 echo
 echo "== The real game on Xvfb"
-if [[ -x $build/game/vantorel && -e $build/bench/libpresent_log.so ]]; then
+if [[ -x $build/programs/vantorel/program/vantorel && -e $build/bench/libpresent_log.so ]]; then
   # The host copies each picture into the window's own surface, which X11
   # shows from shared memory; no renderer and no OpenGL.
   "$root/tools/measure_cpu.sh" "$build"
@@ -47,8 +47,8 @@ fi
 
 echo
 echo "== The score table"
-if [[ -x $build/server/vantorel-scores && -x $build/tools/replay/vantorel-replay ]] && command -v wrk >/dev/null; then
-  /usr/bin/python3 "$root/bench/server_bench.py" "$build/server/vantorel-scores" "$build/tools/replay/vantorel-replay"
+if [[ -x $build/programs/vantorel-scores/vantorel-scores && -x $build/programs/vantorel-replay/vantorel-replay ]] && command -v wrk >/dev/null; then
+  /usr/bin/python3 "$root/bench/server_bench.py" "$build/programs/vantorel-scores/vantorel-scores" "$build/programs/vantorel-replay/vantorel-replay"
 else
   echo "Skipped: vantorel-scores, vantorel-replay or wrk is missing."
 fi

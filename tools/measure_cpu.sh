@@ -8,7 +8,7 @@
 #     so the game itself runs unchanged.
 #
 # Usage: tools/measure_cpu.sh [build directory]   (default: build-bench)
-# The build directory must hold game/vantorel and bench/libpresent_log.so.
+# The build directory must hold programs/vantorel/program/vantorel and bench/libpresent_log.so.
 # VANTOREL_MEASURE_SECONDS sets the length of each stretch (default 10), and
 # VANTOREL_MEASURE_SCREEN the screen (default 1280x1024x24); the game's own
 # variables (VANTOREL_SCALE, VANTOREL_FULLSCREEN, VANTOREL_INTEGER) pass through.
@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-bench}" && pwd)
 seconds=${VANTOREL_MEASURE_SECONDS:-10}
 screen=${VANTOREL_MEASURE_SCREEN:-1280x1024x24}
-game=$build/game/vantorel
+game=$build/programs/vantorel/program/vantorel
 preload=$build/bench/libpresent_log.so
 
 for tool in Xvfb xdotool xwininfo; do

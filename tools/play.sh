@@ -8,4 +8,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" --target vantorel -j"$(nproc)"
-exec "$root/build/packaging/vantorel" "$@"
+exec "$root/build/programs/vantorel/vantorel" "$@"

@@ -27,5 +27,5 @@ cp "$root/resources/Music.mid" "$work/"
 
 start=$(date +%s)
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  "$build/tools/replay/vantorel-replay" --soak "$seed" --frames "$frames" --max-sprites 500 --dir "$work"
+  "$build/programs/vantorel-replay/vantorel-replay" --soak "$seed" --frames "$frames" --max-sprites 500 --dir "$work"
 echo "soak: passed in $(($(date +%s) - start)) s"

@@ -36,10 +36,10 @@ if command -v wine >/dev/null && ! wine --version >/dev/null 2>&1; then
 fi
 
 # Figures, not tests: speed is judged in docs/benchmarks.md, never here.
-scores=$root/build/server/vantorel-scores
+scores=$root/build/programs/vantorel-scores/vantorel-scores
 if [[ -x "$scores" ]]; then
   echo "== The score table's figures (reported only; goals in docs/benchmarks.md)"
-  /usr/bin/python3 "$root/bench/server_bench.py" "$scores" "$root/build/tools/replay/vantorel-replay" ||
+  /usr/bin/python3 "$root/bench/server_bench.py" "$scores" "$root/build/programs/vantorel-replay/vantorel-replay" ||
     echo "The score table's figures could not be taken; the tests above stand."
 fi
 echo "All tests passed."

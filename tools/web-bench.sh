@@ -15,7 +15,7 @@ cmake --build "$root/build-wasm" -j"$jobs" --target frame_times
 
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg), node $(node --version)"
 native=$("$root/build-bench/bench/frame_times")
-wasm=$(node --no-experimental-fetch "$root/build-wasm/platform/web/frame_times.js")
+wasm=$(node --no-experimental-fetch "$root/build-wasm/programs/vantorel-web/frame_times.js")
 for kind in attract busy; do
   n=$(awk -v k=$kind '$1 == k { print $2 }' <<<"$native")
   w=$(awk -v k=$kind '$1 == k { print $2 }' <<<"$wasm")

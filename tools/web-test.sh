@@ -2,10 +2,10 @@
 # Tests of the web build: the replay tool under node against the native one,
 # and the page in Chromium: play, any screen and input, offline, and how it
 # loads. Needs the native replay tool (NATIVE_REPLAY, by default
-# build/tools/replay/vantorel-replay, which tools/test.sh builds).
+# build/programs/vantorel-replay/vantorel-replay, which tools/test.sh builds).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-native=${NATIVE_REPLAY:-$root/build/tools/replay/vantorel-replay}
+native=${NATIVE_REPLAY:-$root/build/programs/vantorel-replay/vantorel-replay}
 [[ -x "$native" ]] || { echo "web-test: $native is not built" >&2; exit 2; }
 
 start=$SECONDS
@@ -17,7 +17,7 @@ echo "web build: $((SECONDS - start)) s"
   "$root/resources/Music.mid"
 node "$root/tests/web/browser_test.mjs" "$root/build-web" "$native"
 node "$root/tests/web/demo_test.mjs" "$root/build-web" "$native" "$root/build-web/replay/vantorel-replay.js"
-scores=${SCORES_SERVER:-$root/build/server/vantorel-scores}
+scores=${SCORES_SERVER:-$root/build/programs/vantorel-scores/vantorel-scores}
 if [[ -x "$scores" ]]; then
   node "$root/tests/web/online_table_test.mjs" "$root/build-web" "$scores" "$native"
 else

@@ -37,8 +37,8 @@ build_page() {
   node_modules
   local synth="$root/tools/web/node_modules/js-synthesizer"
   mkdir -p "$out/licences"
-  cp "$work/platform/web/vantorel.js" "$work/platform/web/vantorel.wasm" "$out/"
-  cp "$root/platform/web/index.html" "$root/platform/web/manifest.webmanifest" "$root/platform/web/fluidsynth-log.js" \
+  cp "$work/programs/vantorel-web/vantorel.js" "$work/programs/vantorel-web/vantorel.wasm" "$out/"
+  cp "$root/programs/vantorel-web/index.html" "$root/programs/vantorel-web/manifest.webmanifest" "$root/programs/vantorel-web/fluidsynth-log.js" \
     "$out/"
   /usr/bin/python3 "$root/tools/art/web_icons.py" "$root/resources/icons/Vantorel.ico" "$out"
   cp "$root/resources/icons/Vantorel.ico" "$out/favicon.ico"
@@ -55,7 +55,7 @@ build_page() {
   # server sends them as text.
   cp "$root/LICENSE" "$out/licences/LICENSE.txt"
   cp "$root/NOTICES" "$out/licences/NOTICES.txt"
-  /usr/bin/python3 "$root/tools/web-seal.py" "$out" "$root/platform/web/sw.js"
+  /usr/bin/python3 "$root/tools/web-seal.py" "$out" "$root/programs/vantorel-web/sw.js"
   local compressed=0 file
   for file in "$out"/*; do
     [[ -f "$file" && "$file" != *.sf2 && "$file" != *.gz ]] && compressed=$((compressed + $(gzip -9c "$file" | wc -c)))
@@ -67,7 +67,7 @@ build_replay() {
   configure
   cmake --build "$work" -j"$jobs" --target vantorel-replay
   mkdir -p "$out/replay"
-  cp "$work/tools/replay/vantorel-replay.js" "$work/tools/replay/vantorel-replay.wasm" "$out/replay/"
+  cp "$work/programs/vantorel-replay/vantorel-replay.js" "$work/programs/vantorel-replay/vantorel-replay.wasm" "$out/replay/"
   echo "Replay tool built: node --no-experimental-fetch $out/replay/vantorel-replay.js"
 }
 

@@ -24,7 +24,7 @@ chmod 755 "$stage"
 
 # The server finds the replay tool beside its own program.
 libexec="$stage/usr/libexec/vantorel-scores"
-install -m 755 -s "$build/server/vantorel-scores" "$build/tools/replay/vantorel-replay" "$libexec/"
+install -m 755 -s "$build/programs/vantorel-scores/vantorel-scores" "$build/programs/vantorel-replay/vantorel-replay" "$libexec/"
 ln -s ../libexec/vantorel-scores/vantorel-scores "$stage/usr/bin/vantorel-scores"
 install -m 644 "$here/vantorel-scores.service" "$stage/lib/systemd/system/"
 sed -e "s/@PROJECT_VERSION@/$version/" -e "s/@VANTOREL_RELEASE_DATE@/$date/" "$here/vantorel-scores.1.in" |

@@ -16,7 +16,7 @@ import shutil
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import xsession as xs  # noqa: E402
 
 TABLE = b"0123400567000890000100002"

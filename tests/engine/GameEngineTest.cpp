@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 
 namespace {
 

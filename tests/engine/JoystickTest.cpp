@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/GameEngine.h"
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "tests/engine/TestGame.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/GameEngine.h"
 #include "graphics/Bitmap.h"
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "sprites/Sprite.h"
 #include "tests/engine/TestGame.h"
 #include "tests/graphics/Fixtures.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/Hooks.h"
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "platform/resource_module.h"
 
 namespace testgame {

@@ -19,7 +19,7 @@
 #include "game/Rounds.h"
 #include "graphics/Bitmap.h"
 #include "graphics/StarryBackground.h"
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "platform/resource_module.h"
 #include "platform/win32.h"
 #include "sprites/AlienSprite.h"

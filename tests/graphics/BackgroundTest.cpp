@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "tests/graphics/Fixtures.h"
 #include "tests/support/Canvas.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "tests/graphics/Fixtures.h"
 #include "tests/support/Canvas.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "tests/graphics/Fixtures.h"
 #include "tests/support/Canvas.h"
 

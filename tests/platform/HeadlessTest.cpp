@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "platform/win32.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -1,7 +1,7 @@
 // The tick count and the 8-bit string helpers.
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "platform/win32.h"
 
 namespace {

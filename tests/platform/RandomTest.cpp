@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "platform/win32.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "platform/resource_module.h"
 #include "platform/win32.h"
 

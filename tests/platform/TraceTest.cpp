@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "platform/resource_module.h"
 #include "platform/win32.h"
 #include "tests/support/ScratchFolder.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "platform/win32.h"
 #include "tests/support/Rect.h"
 

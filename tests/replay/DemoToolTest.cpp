@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/demo/demo_file.h"
+#include "demo/format/demo_file.h"
 #include "tests/replay/MiniJson.h"
 #include "tests/replay/ToolRun.h"
 

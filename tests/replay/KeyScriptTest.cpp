@@ -1,6 +1,6 @@
 // Reading key scripts: what each frame gets, and which line a bad script is
 // refused at.
-#include "tools/replay/KeyScript.h"
+#include "programs/vantorel-replay/KeyScript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/replay/Quote.h"
+#include "programs/vantorel-replay/Quote.h"
 
 #include <gtest/gtest.h>
 

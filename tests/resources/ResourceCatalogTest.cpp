@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "engine/GameEngine.h"
 #include "game/GameState.h"
 #include "game/HighScores.h"
-#include "platform/headless/headless.h"
+#include "platform/hosts/headless/headless.h"
 #include "platform/resource_module.h"
 #include "platform/win32.h"
 #include "sprites/Sprite.h"

@@ -18,8 +18,8 @@
 
 #include <unistd.h>
 
-#include "platform/host.h"
-#include "platform/sdl/sdl_host_internal.h"
+#include "platform/hosts/host.h"
+#include "platform/hosts/sdl/sdl_host_internal.h"
 
 namespace {
 

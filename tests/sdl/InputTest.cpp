@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/host.h"
+#include "platform/hosts/host.h"
 
 namespace {
 

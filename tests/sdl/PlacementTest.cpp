@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_filter_internal.h"
-#include "platform/sdl/sdl_scale_internal.h"
+#include "platform/hosts/sdl/sdl_filter_internal.h"
+#include "platform/hosts/sdl/sdl_scale_internal.h"
 
 namespace {
 

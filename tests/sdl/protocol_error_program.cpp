@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "platform/sdl/sdl_host_internal.h"
+#include "platform/hosts/sdl/sdl_host_internal.h"
 
 int main() {
   if (!sdlhost::StartSubsystems(SDL_INIT_VIDEO)) {

@@ -1,4 +1,4 @@
-#include "server/verify/ChildProcess.h"
+#include "programs/vantorel-scores/verify/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "server/verify/Verdict.h"
+#include "programs/vantorel-scores/verify/Verdict.h"
 
 namespace scores {
 namespace {

@@ -2,11 +2,11 @@
 // address, and the demo's claimed length that scales the child's CPU time.
 #include <gtest/gtest.h>
 
-#include "server/Json.h"
-#include "server/Limits.h"
-#include "server/http/PlayerName.h"
-#include "server/http/RateLimiter.h"
-#include "server/verify/DemoClaims.h"
+#include "programs/vantorel-scores/Json.h"
+#include "programs/vantorel-scores/Limits.h"
+#include "programs/vantorel-scores/http/PlayerName.h"
+#include "programs/vantorel-scores/http/RateLimiter.h"
+#include "programs/vantorel-scores/verify/DemoClaims.h"
 
 namespace scores {
 namespace {

@@ -285,7 +285,7 @@ try {
     // A rebuild: two files change, and the page's service worker is remade.
     appendFileSync(join(pageFolder, 'index.html'), '<!-- rebuilt -->\n');
     appendFileSync(join(pageFolder, 'vantorel.js'), '\n// rebuilt\n');
-    execFileSync('/usr/bin/python3', [join(root, 'tools/web-seal.py'), pageFolder, join(root, 'platform/web/sw.js')]);
+    execFileSync('/usr/bin/python3', [join(root, 'tools/web-seal.py'), pageFolder, join(root, 'programs/vantorel-web/sw.js')]);
     const secondBuild = buildOf();
     // What the page got of the two changed files: both of one build.
     const served = async () => page.evaluate(async () => {

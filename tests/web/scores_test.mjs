@@ -1,4 +1,4 @@
-// The page's stored table (platform/web/scores.js) with several pages of one
+// The page's stored table (programs/vantorel-web/scores.js) with several pages of one
 // origin sharing one storage: each page's records are ranked into the table
 // as it is stored at that page's close, in either order of closing.
 //
@@ -6,7 +6,7 @@
 import { readFileSync } from 'node:fs';
 import { runInNewContext } from 'node:vm';
 
-const source = readFileSync(new URL('../../platform/web/scores.js', import.meta.url), 'utf8');
+const source = readFileSync(new URL('../../programs/vantorel-web/scores.js', import.meta.url), 'utf8');
 const KEY = 'Vantorel/HiScores.dat';
 const failures = [];
 function check(ok, what) {

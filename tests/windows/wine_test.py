@@ -19,7 +19,7 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-sys.path.insert(0, os.path.join(here, "..", "e2e"))
+sys.path.insert(0, os.path.join(here, "..", "support"))
 import wine  # noqa: E402
 import xsession as xs  # noqa: E402
 

@@ -1,0 +1,87 @@
+// Recording a game as a demo, and playing one back.
+//
+// The recorder sits between the layer and its host: it keeps every value the
+// host hands the layer (the clock's readings, the keys' states, the events,
+// the joystick, the screen's size) in the order the layer asked for them.
+// Playing a demo hands the layer those values again in that order, so the
+// game takes the same path on any host, by construction. Every 30 frames and
+// at the end a check records the window's pixels and the game's standing;
+// playback compares each one and stops at the first difference.
+//
+// A program chooses before WinMain whether to record or to play; the host it
+// links goes on showing the window and playing the sound either way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "demo/format/demo_file.h"
+
+namespace demo {
+
+// The game's standing, as a check sees it. The game defines ReadGameFacts;
+// a program without it (a test of the layer alone) reads zeros.
+struct GameFacts {
+  int score = 0;
+  int lives = 0;
+  int baseHitPoints = 0;
+  bool roundOver = false;  // the end-of-round pause, after victory or defeat
+  Table table{};           // the five best scores as the game holds them
+};
+GameFacts ReadGameFacts();
+
+struct RecordSettings {
+  std::string game;      // version
+  std::string build;     // "linux", "web" or "headless"
+  std::string recorded;  // when, ISO 8601 in UTC
+};
+// Starts recording everything from this call on; ends any earlier recording
+// or playback.
+void StartRecording(const RecordSettings& settings);
+bool Recording();
+// The demo of what was recorded: complete once the window has closed;
+// before that, a demo that ends now (call it only while the message queue is
+// idle, as a host's Idle is). Empty when nothing is being recorded.
+std::string RecordedDemo();
+// The rounds finished so far in the recording or the playback.
+const std::vector<Round>& FinishedRounds();
+
+struct PlaySettings {
+  // Hand out each clock reading only when as much real time has passed since
+  // the start as had passed when it was recorded: the demo plays at its own
+  // speed. Off, it plays as fast as the game runs.
+  bool paced = false;
+  // Draw only what a check will see; the game makes the same calls, and the
+  // same random draws, either way.
+  bool drawOnlyChecked = false;
+};
+void StartPlayback(const Demo& demo, const PlaySettings& settings);
+bool Playing();
+// Asks a playback to end: the game is sent the close it would get from the
+// window's close button.
+void StopPlayback();
+
+struct PlayResult {
+  bool finished = false;    // played to the demo's end
+  bool stopped = false;     // ended early by StopPlayback or the window's close
+  bool outOfSync = false;   // a check or the end differed
+  std::uint32_t frame = 0;  // where it went out of sync
+  std::string what;         // what differed: "pixels", "score", "lives", "base", "rounds", ...
+  std::uint32_t frames = 0;
+  std::vector<Round> rounds;
+  Table table{};
+  std::uint32_t checksMatched = 0;
+  std::uint32_t checksTotal = 0;
+};
+PlayResult PlaybackResult();
+
+// Frames run so far in the recording or the playback, and the clock's
+// reading at which the last of them began.
+std::uint32_t FramesRun();
+DWORD LastFrameTick();
+
+// Back to passing everything through, as if neither had started.
+void StopAll();
+
+}  // namespace demo

@@ -1,0 +1,4 @@
+#include "platform/resource_module.h"
+#include "programs/vantorel-scenes/SceneModule.h"
+
+HINSTANCE SceneModule() { return ModuleHandle(executableResources); }

@@ -1,0 +1,3 @@
+#include "programs/vantorel-scenes/SceneModule.h"
+
+HINSTANCE SceneModule() { return GetModuleHandleA(nullptr); }

@@ -1,0 +1,118 @@
+#include "programs/vantorel-scores/Options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+#include "programs/vantorel-scores/Limits.h"
+
+namespace scores {
+
+const char* const usageText =
+    "usage: vantorel-scores serve [--listen HOST:PORT] [--database URL] [--replay PATH] [--site DIR]\n"
+    "                             [--rate N] [--queue N] [--workers N]\n"
+    "       vantorel-scores submit --server URL --name NAME FILE.vdemo\n"
+    "       vantorel-scores --help | --version\n"
+    "\n"
+    "serve     the score table, its API and the web game from one process\n"
+    "  --listen HOST:PORT  where to listen (default 127.0.0.1:8080; port 0 picks a free one)\n"
+    "  --database URL      sqlite:PATH (default sqlite:scores.db) or postgresql://...\n"
+    "  --replay PATH       the vantorel-replay that verifies demos (default: the one beside this program)\n"
+    "  --site DIR          the web game served under /play/ (default: the installed one)\n"
+    "  --rate N            submissions a minute from one address (default 30)\n"
+    "  --queue N           runs waiting for verification before new ones are refused (default 200)\n"
+    "  --workers N         verifications at once (default: one per core)\n"
+    "submit    send a demo to a score table and wait for its verdict\n";
+
+namespace {
+
+std::int64_t ParseNumber(const std::string& option, const std::string& text, std::int64_t low,
+                         std::int64_t high) {
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    throw std::invalid_argument(option + " takes a whole number from " + std::to_string(low) + " to " +
+                                std::to_string(high) + ", not '" + text + "'");
+  return value;
+}
+
+void ParseListen(const std::string& text, ServeOptions& serve) {
+  std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0)
+    throw std::invalid_argument("--listen takes HOST:PORT, not '" + text + "'");
+  serve.host = text.substr(0, colon);
+  if (serve.host.size() > 2 && serve.host.front() == '[' && serve.host.back() == ']')
+    serve.host = serve.host.substr(1, serve.host.size() - 2);
+  serve.port = static_cast<int>(ParseNumber("--listen's port", text.substr(colon + 1), 0, 65535));
+}
+
+}  // namespace
+
+Command ParseCommand(const std::vector<std::string>& args) {
+  Command command;
+  if (args.empty()) throw std::invalid_argument("no command (serve or submit); see --help");
+  const std::string& verb = args[0];
+  if (verb == "--help" || verb == "-h" || verb == "help") return command;
+  if (verb == "--version") {
+    command.kind = Command::Kind::Version;
+    return command;
+  }
+  if (verb != "serve" && verb != "submit")
+    throw std::invalid_argument("unknown command '" + verb + "'; see --help");
+  command.kind = verb == "serve" ? Command::Kind::Serve : Command::Kind::Submit;
+  command.serve.submissionsPerMinute = defaultSubmissionsPerMinute;
+  command.serve.queueBound = maxQueuedRuns;
+
+  std::vector<std::string> positional;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      command.kind = Command::Kind::Help;
+      return command;
+    }
+    if (!arg.starts_with("--")) {
+      positional.push_back(arg);
+      continue;
+    }
+    bool serve = command.kind == Command::Kind::Serve;
+    static const std::vector<std::string> serveOptions = {"--listen", "--database", "--replay", "--site",
+                                                          "--rate",   "--queue",    "--workers"};
+    static const std::vector<std::string> submitOptions = {"--server", "--name"};
+    const auto& known = serve ? serveOptions : submitOptions;
+    if (std::find(known.begin(), known.end(), arg) == known.end())
+      throw std::invalid_argument("unknown option " + arg + " for " + verb + "; see --help");
+    if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value");
+    const std::string& value = args[++i];
+    if (serve && arg == "--listen")
+      ParseListen(value, command.serve);
+    else if (serve && arg == "--database")
+      command.serve.database = value;
+    else if (serve && arg == "--replay")
+      command.serve.replayTool = value;
+    else if (serve && arg == "--site")
+      command.serve.siteDir = value;
+    else if (serve && arg == "--rate")
+      command.serve.submissionsPerMinute = static_cast<int>(ParseNumber(arg, value, 1, 1000000));
+    else if (serve && arg == "--queue")
+      command.serve.queueBound = ParseNumber(arg, value, 1, 1000000);
+    else if (serve && arg == "--workers")
+      command.serve.workers = static_cast<unsigned>(ParseNumber(arg, value, 1, 256));
+    else if (!serve && arg == "--server")
+      command.submit.server = value;
+    else if (!serve && arg == "--name")
+      command.submit.name = value;
+    else
+      throw std::invalid_argument("unknown option " + arg + " for " + verb + "; see --help");
+  }
+  if (command.kind == Command::Kind::Serve) {
+    if (!positional.empty()) throw std::invalid_argument("serve takes no file: '" + positional[0] + "'");
+  } else {
+    if (positional.size() != 1) throw std::invalid_argument("submit takes one demo file; see --help");
+    if (command.submit.server.empty() || command.submit.name.empty())
+      throw std::invalid_argument("submit needs --server URL and --name NAME");
+    command.submit.file = positional[0];
+  }
+  return command;
+}
+
+}  // namespace scores

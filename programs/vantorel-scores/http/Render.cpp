@@ -1,0 +1,103 @@
+#include "programs/vantorel-scores/http/Render.h"
+
+#include <ctime>
+
+#include "programs/vantorel-scores/Json.h"
+
+namespace scores {
+
+std::string IsoTime(std::int64_t ms) {
+  std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string RunJson(const Run& run) {
+  std::string json = "{\"id\":" + std::to_string(run.id) + ",\"name\":" + JsonQuote(run.name) +
+                     ",\"status\":\"" + StatusName(run.status) + "\",\"submitted\":\"" +
+                     IsoTime(run.submittedMs) + "\"";
+  if (run.status == RunStatus::Verified) {
+    json += ",\"score\":" + std::to_string(run.score) + ",\"rounds\":[";
+    for (std::size_t i = 0; i < run.rounds.size(); ++i)
+      json += (i ? "," : "") + std::to_string(run.rounds[i]);
+    json += "],\"frames\":" + std::to_string(run.frames) + ",\"game\":" + JsonQuote(run.game) +
+            ",\"verified\":\"" + IsoTime(run.finishedMs) + "\"";
+  } else if (run.status == RunStatus::Rejected) {
+    json += ",\"reason\":" + JsonQuote(run.reason) + ",\"rejected\":\"" + IsoTime(run.finishedMs) + "\"";
+  }
+  return json + "}";
+}
+
+std::string TopJson(const std::vector<Run>& runs) {
+  std::string json = "[";
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Run& run = runs[i];
+    json += (i ? "," : "") + std::string("{\"id\":") + std::to_string(run.id) +
+            ",\"name\":" + JsonQuote(run.name) + ",\"score\":" + std::to_string(run.score) +
+            ",\"submitted\":\"" + IsoTime(run.submittedMs) + "\"}";
+  }
+  return json + "]";
+}
+
+std::string TablePage(const std::vector<Run>& runs) {
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>Vantorel: the score table</title>\n"
+      "<style>body{font-family:sans-serif;max-width:40em;margin:2em auto;padding:0 1em}"
+      "table{border-collapse:collapse;width:100%}td,th{padding:.3em .6em;text-align:left}"
+      "td.score,th.score{text-align:right}tr:nth-child(even){background:#f0f0f0}</style>\n"
+      "</head>\n<body>\n<h1>Vantorel: the score table</h1>\n"
+      "<p>Every score here was reached again by replaying the game that was sent. "
+      "<a href=\"/play/\">Play</a>.</p>\n";
+  if (runs.empty()) {
+    html += "<p>No verified games yet.</p>\n";
+  } else {
+    html +=
+        "<table>\n<thead><tr><th>#</th><th>Name</th><th "
+        "class=\"score\">Score</th><th>When</th><th>Replay</th>"
+        "</tr></thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const Run& run = runs[i];
+      std::string id = std::to_string(run.id);
+      html += "<tr><td>" + std::to_string(i + 1) + "</td><td>" + HtmlEscape(run.name) +
+              "</td><td class=\"score\">" + std::to_string(run.score) + "</td><td>" +
+              IsoTime(run.submittedMs) + "</td><td><a href=\"/play/?demo=/api/runs/" + id +
+              "/demo\">watch</a></td></tr>\n";
+    }
+    html += "</tbody>\n</table>\n";
+  }
+  return html + "</body>\n</html>\n";
+}
+
+}  // namespace scores

@@ -1,0 +1,17 @@
+#pragma once
+// The answers' bodies: runs as JSON, and the table as an HTML page.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "programs/vantorel-scores/store/Store.h"
+
+namespace scores {
+
+std::string IsoTime(std::int64_t ms);
+std::string HtmlEscape(std::string_view text);
+std::string RunJson(const Run& run);
+std::string TopJson(const std::vector<Run>& runs);
+std::string TablePage(const std::vector<Run>& runs);
+
+}  // namespace scores

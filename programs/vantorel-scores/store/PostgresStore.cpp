@@ -1,0 +1,241 @@
+#include "programs/vantorel-scores/store/PostgresStore.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <pqxx/pqxx>
+#include <stdexcept>
+#include <vector>
+
+#include "programs/vantorel-scores/store/Migrations.h"
+#include "programs/vantorel-scores/store/StoreCommon.h"
+
+namespace scores {
+
+namespace {
+
+// Advisory lock keys: one for the migrations, one for the queue bound.
+constexpr long long migrationLock = 0x56414e54;
+constexpr long long queueLock = 0x56414e55;
+constexpr std::size_t maxConnections = 16;
+
+constexpr const char* runColumns =
+    "id, name, status, submitted_ms, score, rounds, frames, game, finished_ms, reason";
+
+Run ReadRun(const pqxx::row& row) {
+  Run run;
+  run.id = row[0].as<std::int64_t>();
+  run.name = row[1].as<std::string>();
+  run.status = StatusFromCode(row[2].as<int>());
+  run.submittedMs = row[3].as<std::int64_t>();
+  run.score = row[4].as<std::int64_t>();
+  run.rounds = SplitRounds(row[5].as<std::string>());
+  run.frames = row[6].as<std::int64_t>();
+  run.game = row[7].as<std::string>();
+  run.finishedMs = row[8].as<std::int64_t>();
+  run.reason = row[9].as<std::string>();
+  return run;
+}
+
+// pqxx connections are not shared between threads; each call borrows one.
+class ConnectionPool {
+ public:
+  explicit ConnectionPool(std::string url) : url_(std::move(url)) {}
+
+  class Lease {
+   public:
+    Lease(ConnectionPool& pool, std::unique_ptr<pqxx::connection> connection)
+        : pool_(pool), connection_(std::move(connection)) {}
+    ~Lease() { pool_.Return(std::move(connection_)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    pqxx::connection& operator*() { return *connection_; }
+
+   private:
+    ConnectionPool& pool_;
+    std::unique_ptr<pqxx::connection> connection_;
+  };
+
+  Lease Borrow() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [&] { return !idle_.empty() || open_ < maxConnections; });
+    if (!idle_.empty()) {
+      auto connection = std::move(idle_.back());
+      idle_.pop_back();
+      return Lease(*this, std::move(connection));
+    }
+    ++open_;
+    lock.unlock();
+    try {
+      return Lease(*this, std::make_unique<pqxx::connection>(url_));
+    } catch (...) {
+      std::lock_guard relock(mutex_);
+      --open_;
+      available_.notify_one();
+      throw;
+    }
+  }
+
+ private:
+  void Return(std::unique_ptr<pqxx::connection> connection) {
+    std::lock_guard lock(mutex_);
+    if (connection && connection->is_open()) {
+      idle_.push_back(std::move(connection));
+    } else {
+      --open_;
+    }
+    available_.notify_one();
+  }
+
+  std::string url_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::vector<std::unique_ptr<pqxx::connection>> idle_;
+  std::size_t open_ = 0;
+};
+
+class PostgresStore : public Store {
+ public:
+  explicit PostgresStore(const std::string& url) : pool_(url) {
+    try {
+      Ping();
+    } catch (const std::exception& error) {
+      std::string reason = error.what();
+      while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+      for (char& c : reason)
+        if (c == '\n' || c == '\t') c = ' ';
+      for (std::size_t twice; (twice = reason.find("  ")) != std::string::npos;) reason.erase(twice, 1);
+      throw std::runtime_error("cannot reach the database: " + reason);
+    }
+  }
+
+  void Migrate() override {
+    auto connection = pool_.Borrow();
+    for (const Migration& step : Migrations(Dialect::Postgres)) {
+      pqxx::work work(*connection);
+      work.exec_params("SELECT pg_advisory_xact_lock($1)", migrationLock);
+      work.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
+      if (work.exec_params("SELECT 1 FROM schema_migrations WHERE version = $1", step.version).empty()) {
+        work.exec(step.sql);
+        work.exec_params("INSERT INTO schema_migrations (version) VALUES ($1)", step.version);
+      }
+      work.commit();
+    }
+  }
+
+  // Other servers may be verifying right now; their jobs come back only when
+  // their leases run out.
+  void RequeueAbandoned() override {}
+
+  AddResult AddRun(const NewRun& run, std::int64_t queueBound) override {
+    auto connection = pool_.Borrow();
+    pqxx::work work(*connection);
+    if (auto existing = IdByHash(work, run.demoHash)) return {AddOutcome::Existing, *existing};
+    // Servers sharing the database take turns at the bound, so it holds for all of them.
+    work.exec_params("SELECT pg_advisory_xact_lock($1)", queueLock);
+    auto queued = work.exec("SELECT count(*) FROM runs WHERE status IN (0, 1)")[0][0].as<std::int64_t>();
+    if (queued >= queueBound) {
+      if (auto existing = IdByHash(work, run.demoHash)) return {AddOutcome::Existing, *existing};
+      return {AddOutcome::QueueFull, 0};
+    }
+    pqxx::binarystring demo(run.demo.data(), run.demo.size());
+    auto inserted = work.exec_params(
+        "INSERT INTO runs (name, demo_hash, demo, claimed_frames, submitted_ms) VALUES ($1, $2, $3, $4, $5) "
+        "ON CONFLICT (demo_hash) DO NOTHING RETURNING id",
+        run.name, run.demoHash, demo, run.claimedFrames, NowMs());
+    if (inserted.empty()) {
+      auto existing = IdByHash(work, run.demoHash);
+      work.commit();
+      if (existing) return {AddOutcome::Existing, *existing};
+      throw std::runtime_error("a run vanished while it was stored");
+    }
+    std::int64_t id = inserted[0][0].as<std::int64_t>();
+    work.commit();
+    return {AddOutcome::Added, id};
+  }
+
+  std::optional<Run> FindRun(std::int64_t id) override {
+    auto connection = pool_.Borrow();
+    pqxx::read_transaction work(*connection);
+    auto rows = work.exec_params(std::string("SELECT ") + runColumns + " FROM runs WHERE id = $1", id);
+    if (rows.empty()) return std::nullopt;
+    return ReadRun(rows[0]);
+  }
+
+  std::optional<std::string> Demo(std::int64_t id) override {
+    auto connection = pool_.Borrow();
+    pqxx::read_transaction work(*connection);
+    auto rows = work.exec_params("SELECT demo FROM runs WHERE id = $1", id);
+    if (rows.empty()) return std::nullopt;
+    return pqxx::binarystring(rows[0][0]).str();
+  }
+
+  std::vector<Run> Top(int limit) override {
+    auto connection = pool_.Borrow();
+    pqxx::read_transaction work(*connection);
+    auto rows =
+        work.exec_params(std::string("SELECT ") + runColumns +
+                             " FROM runs WHERE status = 2 ORDER BY score DESC, submitted_ms, id LIMIT $1",
+                         limit);
+    std::vector<Run> runs;
+    for (const auto& row : rows) runs.push_back(ReadRun(row));
+    return runs;
+  }
+
+  std::optional<Job> ClaimJob(std::int64_t leaseSeconds) override {
+    auto connection = pool_.Borrow();
+    pqxx::work work(*connection);
+    std::int64_t now = NowMs();
+    auto rows = work.exec_params(
+        "UPDATE runs SET status = 1, claim = claim + 1, lease_until_ms = $1 WHERE id = "
+        "(SELECT id FROM runs WHERE status = 0 OR (status = 1 AND lease_until_ms < $2) "
+        "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id, claim, claimed_frames, demo",
+        now + leaseSeconds * 1000, now);
+    work.commit();
+    if (rows.empty()) return std::nullopt;
+    return Job{rows[0][0].as<std::int64_t>(), rows[0][1].as<std::int64_t>(), rows[0][2].as<std::int64_t>(),
+               pqxx::binarystring(rows[0][3]).str()};
+  }
+
+  void RenewLease(const Job& job, std::int64_t leaseSeconds) override {
+    auto connection = pool_.Borrow();
+    pqxx::work work(*connection);
+    work.exec_params("UPDATE runs SET lease_until_ms = $1 WHERE id = $2 AND claim = $3 AND status = 1",
+                     NowMs() + leaseSeconds * 1000, job.runId, job.claim);
+    work.commit();
+  }
+
+  bool FinishJob(const Job& job, const Verdict& verdict) override {
+    auto connection = pool_.Borrow();
+    pqxx::work work(*connection);
+    auto result = work.exec_params(
+        "UPDATE runs SET status = $1, score = $2, rounds = $3, frames = $4, game = $5, reason = $6, "
+        "finished_ms = $7 WHERE id = $8 AND claim = $9 AND status = 1",
+        verdict.verified ? statusVerified : statusRejected, verdict.score, JoinRounds(verdict.rounds),
+        verdict.frames, verdict.game, verdict.reason, NowMs(), job.runId, job.claim);
+    work.commit();
+    return result.affected_rows() == 1;
+  }
+
+  void Ping() override {
+    auto connection = pool_.Borrow();
+    pqxx::nontransaction work(*connection);
+    work.exec("SELECT 1");
+  }
+
+ private:
+  static std::optional<std::int64_t> IdByHash(pqxx::work& work, const std::string& hash) {
+    auto rows = work.exec_params("SELECT id FROM runs WHERE demo_hash = $1", hash);
+    if (rows.empty()) return std::nullopt;
+    return rows[0][0].as<std::int64_t>();
+  }
+
+  ConnectionPool pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url) {
+  return std::make_unique<PostgresStore>(url);
+}
+
+}  // namespace scores

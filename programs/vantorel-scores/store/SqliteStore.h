@@ -1,0 +1,39 @@
+#pragma once
+// The embedded store: one SQLite file in WAL mode, one connection shared by the
+// server's threads under a lock (SQLite writes one at a time anyway).
+#include <mutex>
+#include <string>
+
+#include "programs/vantorel-scores/store/Store.h"
+
+struct sqlite3;
+
+namespace scores {
+
+class SqliteStore : public Store {
+ public:
+  explicit SqliteStore(const std::string& path);
+  ~SqliteStore() override;
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  void Migrate() override;
+  void RequeueAbandoned() override;
+  AddResult AddRun(const NewRun& run, std::int64_t queueBound) override;
+  std::optional<Run> FindRun(std::int64_t id) override;
+  std::optional<std::string> Demo(std::int64_t id) override;
+  std::vector<Run> Top(int limit) override;
+  std::optional<Job> ClaimJob(std::int64_t leaseSeconds) override;
+  void RenewLease(const Job& job, std::int64_t leaseSeconds) override;
+  bool FinishJob(const Job& job, const Verdict& verdict) override;
+  void Ping() override;
+
+ private:
+  void Execute(const std::string& sql);
+  std::optional<std::int64_t> IdByHash(const std::string& hash);
+
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace scores

@@ -1,0 +1,49 @@
+#pragma once
+// Workers, as many as the cores, that take jobs from the database's queue and
+// verify each in a child process of the replay tool.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "programs/vantorel-scores/store/Store.h"
+
+namespace scores {
+
+class Pool {
+ public:
+  // onVerdict is called after each verdict is recorded.
+  Pool(Store& store, std::string replayTool, unsigned workers, std::function<void()> onVerdict = {});
+  ~Pool();
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  void Start();
+  // Lets the children that run finish (each is bounded by its timeout).
+  void Stop();
+  // A run was queued: an idle worker looks now rather than at its next poll.
+  void Wake();
+
+ private:
+  void Work();
+  void RenewLeases();
+  void Verify(const Job& job);
+  bool WaitFor(std::chrono::milliseconds time);
+
+  Store& store_;
+  std::string replayTool_;
+  unsigned workerCount_;
+  std::function<void()> onVerdict_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::uint64_t wakeups_ = 0;
+  std::map<std::int64_t, Job> running_;
+};
+
+}  // namespace scores

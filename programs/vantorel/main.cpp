@@ -1,0 +1,128 @@
+// The process entry point: starts the program the way Windows starts it, with
+// the executable's own resources as the module and the arguments as one
+// command line. Around it, a desktop game is recorded as a demo, or a demo
+// is played instead of the player's keys, as the launcher asks through the
+// environment.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "demo/demo.h"
+#include "demo/demo_session.h"
+#include "platform/resource_module.h"
+#include "platform/win32.h"
+#ifdef __EMSCRIPTEN__
+#include "programs/vantorel-web/web_demo.h"
+#endif
+
+namespace {
+
+#ifdef __EMSCRIPTEN__
+constexpr const char* buildName = "web";
+#else
+constexpr const char* buildName = "linux";
+#endif
+// How many recent demos the demos folder keeps, besides those on the table.
+constexpr std::size_t demosKept = 20;
+constexpr int exitBadDemo = 2;
+constexpr int exitOutOfSync = 1;
+
+// Windows hands WinMain the arguments after the program name as one string;
+// an argument with a blank in it is quoted so the string splits back the same.
+std::string CommandLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    std::string argument = argv[i];
+    if (argument.empty() || argument.find_first_of(" \t") != std::string::npos) {
+      line += '"' + argument + '"';
+    } else {
+      line += argument;
+    }
+  }
+  return line;
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+int RunGame(int argc, char** argv) {
+  std::string commandLine = CommandLine(argc, argv);
+  return WinMain(ModuleHandle(executableResources), nullptr, commandLine.data(), SW_SHOWNORMAL);
+}
+
+// Writes the recorded game where the launcher asked; a failure is said in
+// one line and changes nothing else.
+void KeepRecording(const std::string& file, const std::string& folder) {
+  const std::string bytes = demo::RecordedDemo();
+  if (bytes.empty()) return;
+  std::string path = file;
+  if (path.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    path = (std::filesystem::path(folder) / demo::DemoFileName(demo::FinishedRounds())).string();
+  }
+  std::string why;
+  if (!demo::SaveDemoFile(path, bytes, &why)) {
+    std::fprintf(stderr, "vantorel: the demo of this game was not saved in %s: %s\n", path.c_str(),
+                 why.c_str());
+    return;
+  }
+  if (file.empty()) demo::PruneDemos(folder, demo::ReadGameFacts().table, demosKept);
+}
+
+int PlayDemo(const std::string& path, int argc, char** argv) {
+  demo::Demo loaded;
+  std::string why;
+  if (!demo::LoadDemoFile(path, &loaded, &why)) {
+    std::fprintf(stderr, "vantorel: %s: %s\n", path.c_str(), why.c_str());
+    return exitBadDemo;
+  }
+  std::error_code error;
+  const std::string here = std::filesystem::current_path(error).string();
+  auto folder = std::make_unique<demo::PlaybackFolder>();
+  if (!folder->Enter(loaded.header, here, &why)) {
+    std::fprintf(stderr, "vantorel: %s\n", why.c_str());
+    return 1;
+  }
+  demo::StartPlayback(loaded, demo::PlaySettings{.paced = true, .drawOnlyChecked = false});
+  const int exitCode = RunGame(argc, argv);
+  const demo::PlayResult result = demo::PlaybackResult();
+  demo::StopAll();
+  const std::string failure =
+      result.outOfSync ? "out of sync at frame " + std::to_string(result.frame) + " (" + result.what + ")"
+                       : "";
+#ifdef __EMSCRIPTEN__
+  webdemo::ReplayEnded(demo::SummaryJson(loaded.header, result), failure);
+#endif
+  if (result.outOfSync) {
+    std::fprintf(stderr, "vantorel: %s: %s\n", path.c_str(), failure.c_str());
+    return exitOutOfSync;
+  }
+  return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string play = Environment("VANTOREL_PLAY");
+  if (!play.empty()) return PlayDemo(play, argc, argv);
+
+#ifdef __EMSCRIPTEN__
+  // The page keeps its demos in the browser's storage; the host hands them
+  // over as rounds end and as the page closes.
+  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, demo::UtcNow()});
+  return RunGame(argc, argv);
+#endif
+  const std::string recordFile = Environment("VANTOREL_RECORD");
+  const std::string demosFolder = Environment("VANTOREL_DEMOS");
+  const bool record = !recordFile.empty() || !demosFolder.empty();
+  if (record) demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, demo::UtcNow()});
+  const int exitCode = RunGame(argc, argv);
+  if (record) KeepRecording(recordFile, demosFolder);
+  return exitCode;
+}

@@ -1,3 +1,0 @@
-#include "tools/scenes/SceneModule.h"
-
-HINSTANCE SceneModule() { return GetModuleHandleA(nullptr); }
