@@ -23,22 +23,9 @@ foreach(line IN LISTS named_lines)
   string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" file_name "${line}")
   list(APPEND resource_files ${CMAKE_SOURCE_DIR}/resources/${file_name})
 endforeach()
-# windres does not report the files a script names; a changed picture must
-# still rebuild the program.
-set_source_files_properties(${resource_script} PROPERTIES OBJECT_DEPENDS "${resource_files}")
+add_subdirectory(programs/vantorel)
 
-add_executable(vantorel WIN32 $<TARGET_OBJECTS:game> $<TARGET_OBJECTS:platform_random> ${resource_script})
-target_include_directories(vantorel PRIVATE ${CMAKE_SOURCE_DIR}/resources)
-# The C runtime's start-up code asks for WinMain only after the archives are
-# read, so the engine, which defines it, goes in whole.
-target_link_libraries(vantorel PRIVATE project_options "$<LINK_LIBRARY:WHOLE_ARCHIVE,engine>" sprites graphics
-                                       ${VANTOREL_WINDOWS_LIBRARIES})
-target_link_options(vantorel PRIVATE ${VANTOREL_WINDOWS_LINK_OPTIONS})
-set_target_properties(vantorel PROPERTIES OUTPUT_NAME Vantorel RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-
-if(EXISTS ${CMAKE_SOURCE_DIR}/programs/vantorel-scenes/CMakeLists.txt)
-  add_subdirectory(programs/vantorel-scenes)
-endif()
+add_subdirectory(programs/vantorel-scenes)
 
 if(VANTOREL_TESTS)
   enable_testing()

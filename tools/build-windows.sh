@@ -39,6 +39,6 @@ if [[ $zip -eq 1 ]]; then
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
   name="Vantorel-$version-win32"
   [[ $prefix == x86_64-* ]] && name="Vantorel-$version-win64"
-  "$root/tools/windows/make-zip.sh" "$build/Vantorel.exe" "$version" "$build/$name.zip"
+  "$root/packaging/windows/make-zip.sh" "$build/Vantorel.exe" "$version" "$build/$name.zip"
   echo "Built $build/$name.zip"
 fi

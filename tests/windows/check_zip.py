@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks the players' zip that tools/windows/make-zip.sh makes of Vantorel.exe.
+"""Checks the players' zip that packaging/windows/make-zip.sh makes of Vantorel.exe.
 
 It unpacks into one folder, Vantorel-<version>, holding the program, its
 music, README.txt, and the licence together with the notices it points to;
@@ -17,7 +17,7 @@ import zipfile
 CONTENTS = {
     "Vantorel.exe": None,
     "Music.mid": "resources/Music.mid",
-    "README.txt": "tools/windows/README.txt",
+    "README.txt": "packaging/windows/README.txt",
     "LICENSE.txt": "LICENSE",
     "NOTICES.txt": "NOTICES",
 }

@@ -3,9 +3,9 @@
 # holding the program, its music, README.txt and the licence with the notices
 # it points to, all text with Windows' CRLF line ends.
 #
-#   tools/windows/make-zip.sh <Vantorel.exe> <version> <output .zip>
+#   packaging/windows/make-zip.sh <Vantorel.exe> <version> <output .zip>
 set -euo pipefail
-(($# == 3)) || { echo "usage: tools/windows/make-zip.sh <Vantorel.exe> <version> <output .zip>" >&2; exit 2; }
+(($# == 3)) || { echo "usage: packaging/windows/make-zip.sh <Vantorel.exe> <version> <output .zip>" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/../.." && pwd)
 program=$(realpath -e "$1")
 version=$2
@@ -21,7 +21,7 @@ mkdir -p "$staging"
 cp "$program" "$staging/Vantorel.exe"
 cp "$root/resources/Music.mid" "$staging/"
 # Windows' own editors expect CRLF line ends.
-sed 's/$/\r/' "$root/tools/windows/README.txt" >"$staging/README.txt"
+sed 's/$/\r/' "$root/packaging/windows/README.txt" >"$staging/README.txt"
 for paper in LICENSE NOTICES; do
   sed 's/$/\r/' "$root/$paper" >"$staging/$paper.txt"
 done
