@@ -20,6 +20,9 @@ case "${1:-}" in
                chromium lintian postgresql wrk "${web_packages[@]}")
     ;;
   --web) packages+=("${web_packages[@]}") ;;
+  # The generators of the pictures with words (tools/art/make_text_pictures.py):
+  # pango-view sets the lines in the Persian and the English fonts.
+  --art) packages+=(python3-pil pango1.0-tools fonts-dejavu-core fonts-dejavu-extra fonts-farsiweb fonts-noto-core) ;;
 esac
 
 missing=()

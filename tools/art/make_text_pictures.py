@@ -5,7 +5,7 @@ own) and in English (resources/bitmaps/en/).
 
 Needs pango-view and the fonts the words are set in: Debian's
 pango1.0-tools, python3-pil, fonts-farsiweb, fonts-noto-core and
-fonts-dejavu (tools/install-deps.sh --art).
+fonts-dejavu-core and -extra (tools/install-deps.sh --art).
 
 Run after the sprite sheets change, since the panel shows small copies of
 the base and the aliens cut from them.
