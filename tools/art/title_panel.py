@@ -86,7 +86,7 @@ OUTLINE = (8, 6, 22)
 ZWNJ = "\u200c"
 TITLE = "VANTOREL"
 CREDIT = "A Vantorel team game"
-ENGLISH = "DejaVu Sans Bold"
+ENGLISH_FONT = "DejaVu Sans Bold"
 
 
 @dataclass
@@ -144,7 +144,7 @@ PERSIAN = Edition(
     story_font=PERSIAN_BOLD,
 )
 
-ENGLISH_EDITION = Edition(
+ENGLISH = Edition(
     output=os.path.join(BITMAPS, "en", "TitlePanel.bmp"),
     preview=os.path.join(ROOT, "docs", "title-panel.en.png"),
     rtl=False,
@@ -152,27 +152,27 @@ ENGLISH_EDITION = Edition(
     subtitle_font="DejaVu Sans Bold Oblique",
     scores_heading="Best scores",
     help_heading="Guide",
-    heading_font=ENGLISH,
+    heading_font=ENGLISH_FONT,
     ranks="12345",
-    rank_font=ENGLISH,
+    rank_font=ENGLISH_FONT,
     mission=[
         ("Destroy the enemy base", "5000", ["base"]),
         ("Destroy the aliens", "25 each", ["blob", "walker", "rocket"]),
         ("Don't let the bombs\nreach the ground", "5 each",
          ["blob bomb", "walker bomb", "rocket bomb"]),
     ],
-    mission_font=ENGLISH,
-    points_font=ENGLISH,
+    mission_font=ENGLISH_FONT,
+    points_font=ENGLISH_FONT,
     enter_line='Press <span foreground="#%02x%02x%02x">Enter</span> to start again',
-    enter_font=ENGLISH,
+    enter_font=ENGLISH_FONT,
     fire="Fire",
     move="Move",
-    legend_font=ENGLISH,
+    legend_font=ENGLISH_FONT,
     story=["The aliens have invaded our planet.", "Only you can stop them."],
-    story_font=ENGLISH,
+    story_font=ENGLISH_FONT,
 )
 
-EDITIONS = [PERSIAN, ENGLISH_EDITION]
+EDITIONS = [PERSIAN, ENGLISH]
 
 # Sprite sheets the small pictures are cut from: file, width of frame 0.
 SPRITES = {
