@@ -69,6 +69,7 @@ LATIN_TEXT = "DejaVu Sans Oblique"
 PERSIAN_DISPLAY = "Titr"
 PERSIAN_TEXT = "Noto Sans Arabic"
 PERSIAN_BOLD = "Noto Sans Arabic Bold"
+ENGLISH_FONT = "DejaVu Sans Bold"  # the English edition's words, all of them
 
 RAMPS = palette.RAMPS
 BOX = (12, 16, 34)
@@ -86,7 +87,6 @@ OUTLINE = (8, 6, 22)
 ZWNJ = "\u200c"
 TITLE = "VANTOREL"
 CREDIT = "A Vantorel team game"
-ENGLISH_FONT = "DejaVu Sans Bold"
 
 
 @dataclass
