@@ -69,7 +69,7 @@ LATIN_TEXT = "DejaVu Sans Oblique"
 PERSIAN_DISPLAY = "Titr"
 PERSIAN_TEXT = "Noto Sans Arabic"
 PERSIAN_BOLD = "Noto Sans Arabic Bold"
-ENGLISH_FONT = "DejaVu Sans Bold"  # the English edition's words, all of them
+ENGLISH_FONT = "DejaVu Sans Bold"  # the English edition's words, but for its subtitle
 
 RAMPS = palette.RAMPS
 BOX = (12, 16, 34)
