@@ -68,7 +68,8 @@ DemoOutcome PlayDemo(const DemoSettings& settings) {
   demo::StartPlayback(loaded, demo::PlaySettings{.paced = false, .drawOnlyChecked = settings.verify});
   char commandLine[] = "";
   // The pictures it was played with: their words are in the checks' pixels.
-  const int exitCode = WinMain(ModuleHandle(*ResourcesIn(loaded.header.language)), nullptr, commandLine, SW_SHOWNORMAL);
+  const int exitCode =
+      WinMain(ModuleHandle(*ResourcesIn(loaded.header.language)), nullptr, commandLine, SW_SHOWNORMAL);
   watcher.OnIdle();
   headless::SetIdleHandler({});
   const demo::PlayResult result = demo::PlaybackResult();

@@ -61,7 +61,8 @@ std::string ChosenLanguage() {
   const std::string language = Environment("VANTOREL_LANGUAGE");
   if (ResourcesIn(language)) return language;
   if (!language.empty())
-    std::fprintf(stderr, "vantorel: VANTOREL_LANGUAGE=%s is not fa or en; playing in Persian\n", language.c_str());
+    std::fprintf(stderr, "vantorel: VANTOREL_LANGUAGE=%s is not fa or en; playing in Persian\n",
+                 language.c_str());
   return std::string(defaultLanguage);
 }
 
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
   const std::string recordFile = Environment("VANTOREL_RECORD");
   const std::string demosFolder = Environment("VANTOREL_DEMOS");
   const bool record = !recordFile.empty() || !demosFolder.empty();
-  if (record) demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, demo::UtcNow(), language});
+  if (record)
+    demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, demo::UtcNow(), language});
   const int exitCode = RunGame(resources, argc, argv);
   if (record) KeepRecording(recordFile, demosFolder);
   return exitCode;

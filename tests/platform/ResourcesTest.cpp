@@ -101,9 +101,10 @@ TEST(ResourcesTest, ModuleWithFallback_FindsItsOwnFirstThenTheOnesBeneath) {
   // The module beneath knows nothing of the one over it.
   HRSRC own = FindResourceA(handle, MAKEINTRESOURCEA(2000), RT_BITMAP);
   EXPECT_EQ(LoadResource(ModuleHandle(module), own), nullptr);
-  EXPECT_EQ(LockResource(LoadResource(ModuleHandle(module),
-                                      FindResourceA(ModuleHandle(module), MAKEINTRESOURCEA(2000), RT_BITMAP))),
-            bitmapBytes);
+  EXPECT_EQ(
+      LockResource(LoadResource(ModuleHandle(module),
+                                FindResourceA(ModuleHandle(module), MAKEINTRESOURCEA(2000), RT_BITMAP))),
+      bitmapBytes);
 }
 
 }  // namespace

@@ -127,9 +127,8 @@ TEST(DemoToolTest, ASoakRunRecordsAndVerifies) {
 // only with the pictures of the language it names.
 TEST(DemoToolTest, AnEnglishRunRecordsItsLanguageAndVerifiesOnlyInIt) {
   Scratch folder;
-  const auto recorded =
-      RunTool({"--start-tick", "5000", "--frames", "90", "--language", "en", "--record", "en.vdemo"},
-              folder.path());
+  const auto recorded = RunTool(
+      {"--start-tick", "5000", "--frames", "90", "--language", "en", "--record", "en.vdemo"}, folder.path());
   ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
   const std::string english = ReadFile(folder.path() / "en.vdemo");
   const std::string header = english.substr(0, english.find('\n', english.find('\n') + 1));

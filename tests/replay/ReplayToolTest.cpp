@@ -276,14 +276,13 @@ std::vector<std::uint32_t> ShotPixels(const std::string& png, int width, int hei
 TEST(ReplayToolTest, LanguageEn_ChangesTheWordsOfTheTitlePanelAndNothingElse) {
   Scratch dir;
   for (const char* language : {"fa", "en"}) {
-    replaytest::ToolResult result =
-        RunTool({"--start-tick", "9", "--frames", "40", "--language", language, "--shot",
-                 std::string("40:") + language + ".png"},
-                dir.path());
+    replaytest::ToolResult result = RunTool({"--start-tick", "9", "--frames", "40", "--language", language,
+                                             "--shot", std::string("40:") + language + ".png"},
+                                            dir.path());
     ASSERT_EQ(result.exitCode, 0) << language << ": " << result.err;
   }
-  replaytest::ToolResult plain = RunTool({"--start-tick", "9", "--frames", "40", "--shot", "40:plain.png"},
-                                         dir.path());
+  replaytest::ToolResult plain =
+      RunTool({"--start-tick", "9", "--frames", "40", "--shot", "40:plain.png"}, dir.path());
   ASSERT_EQ(plain.exitCode, 0) << plain.err;
   EXPECT_EQ(ReadFile(dir / "plain.png"), ReadFile(dir / "fa.png")) << "Persian is not the default";
 
@@ -299,9 +298,12 @@ TEST(ReplayToolTest, LanguageEn_ChangesTheWordsOfTheTitlePanelAndNothingElse) {
     for (int x = 0; x < width; ++x) {
       if (persian[y * width + x] == english[y * width + x]) continue;
       const bool inPanel = x >= panelLeft && x < panelRight && y >= panelTop && y < panelBottom;
-      if (!inPanel) ++outside;
-      else if (y - panelTop <= 54) ++latinTitle;
-      else ++words;
+      if (!inPanel)
+        ++outside;
+      else if (y - panelTop <= 54)
+        ++latinTitle;
+      else
+        ++words;
     }
   }
   EXPECT_EQ(outside, 0) << "pixels outside the panel differ";

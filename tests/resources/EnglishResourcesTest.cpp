@@ -66,8 +66,8 @@ TEST(EnglishResources, EverythingElseComesFromTheExecutable) {
   for (std::size_t i = 0; i < executableResources.count; ++i) {
     const ResourceEntry& entry = executableResources.entries[i];
     if (!entry.typeName && entry.typeId == bitmapType && picturesWithWords.count(entry.id)) continue;
-    SCOPED_TRACE(::testing::Message() << (entry.typeName ? entry.typeName : std::to_string(entry.typeId))
-                                      << " " << entry.id);
+    SCOPED_TRACE(::testing::Message()
+                 << (entry.typeName ? entry.typeName : std::to_string(entry.typeId)) << " " << entry.id);
     const LPCSTR type = entry.typeName ? entry.typeName : MAKEINTRESOURCEA(entry.typeId);
     HRSRC found = FindResourceA(english, MAKEINTRESOURCEA(entry.id), type);
     EXPECT_EQ(LockResource(LoadResource(english, found)), entry.data);
