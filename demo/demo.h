@@ -35,6 +35,8 @@ struct RecordSettings {
   std::string game;      // version
   std::string build;     // "linux", "web" or "headless"
   std::string recorded;  // when, ISO 8601 in UTC
+  // The language of the pictures the game is played with, "fa" or "en".
+  std::string language = "fa";
 };
 // Starts recording everything from this call on; ends any earlier recording
 // or playback.

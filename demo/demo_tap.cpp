@@ -262,6 +262,7 @@ Demo ComposeDemo(const Check& last) {
   demo.header.game = recorder.settings.game;
   demo.header.build = recorder.settings.build;
   demo.header.recorded = recorder.settings.recorded;
+  demo.header.language = recorder.settings.language;
   demo.header.startTick = recorder.startTick;
   demo.header.table = recorder.startTable;
   demo.channels[ClockChannel] = recorder.clock.Finish();

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (again.channels != read.channels || again.trailer.frames != read.trailer.frames ||
       again.trailer.rounds != read.trailer.rounds || again.trailer.table != read.trailer.table ||
       again.header.startTick != read.header.startTick || again.header.table != read.header.table ||
-      again.header.game != read.header.game || again.header.build != read.header.build)
+      again.header.game != read.header.game || again.header.build != read.header.build ||
+      again.header.language != read.header.language)
     std::abort();
   return 0;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "platform/win32.h"
 
@@ -23,6 +24,10 @@ struct ResourceEntry {
 struct ResourceModule {
   const ResourceEntry* entries;
   std::size_t count;
+  // Where a resource not among these entries is looked for: a table of a
+  // few translated pictures stands over the executable's whole one, as a
+  // language's resource DLL does on Windows.
+  const ResourceModule* fallback = nullptr;
 };
 
 inline HINSTANCE ModuleHandle(const ResourceModule& module) {
@@ -32,3 +37,15 @@ inline HINSTANCE ModuleHandle(const ResourceModule& module) {
 // The executable's own resources, made from resources/Vantorel.rc at build
 // time; the layer's main() hands this module to WinMain.
 extern const ResourceModule executableResources;
+// The pictures with words in English (resources/Vantorel.en.rc) over the
+// executable's own: the module of a game played in English.
+extern const ResourceModule englishResources;
+
+// The languages the game can be played in: "fa", its own, and "en".
+constexpr std::string_view defaultLanguage = "fa";
+// The module of the game in `language`; null for one it does not speak.
+inline const ResourceModule* ResourcesIn(std::string_view language) {
+  if (language == "fa") return &executableResources;
+  if (language == "en") return &englishResources;
+  return nullptr;
+}

@@ -36,14 +36,17 @@ bool TypeMatches(const ResourceEntry& entry, LPCSTR type) {
   return entry.typeName && layer::EqualNoCase(entry.typeName, type);
 }
 
-// The entry an HRSRC names, checked to be one of this module's entries.
+// The entry an HRSRC names, checked to be one of this module's entries or
+// of the modules it falls back to.
 const ResourceEntry* EntryOf(HMODULE module, HRSRC resource) {
-  const ResourceModule* table = ModuleOf(module);
-  if (!table || !resource || !table->entries) return nullptr;
+  if (!resource) return nullptr;
   const auto* entry = reinterpret_cast<const ResourceEntry*>(resource);
   std::less<const ResourceEntry*> before;
-  if (before(entry, table->entries) || !before(entry, table->entries + table->count)) return nullptr;
-  return entry;
+  for (const ResourceModule* table = ModuleOf(module); table; table = table->fallback) {
+    if (table->entries && !before(entry, table->entries) && before(entry, table->entries + table->count))
+      return entry;
+  }
+  return nullptr;
 }
 
 // A name or type as a resource script spells it, for the trace.
@@ -55,13 +58,14 @@ std::string Spelled(LPCSTR name) {
 }  // namespace
 
 HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
-  const ResourceModule* table = ModuleOf(module);
   WORD id = 0;
-  if (!table || !table->entries || !name || !type || !IdOf(name, &id)) return nullptr;
-  for (std::size_t i = 0; i < table->count; ++i) {
-    const ResourceEntry& entry = table->entries[i];
-    if (entry.id == id && TypeMatches(entry, type)) {
-      return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(&entry));
+  if (!module || !name || !type || !IdOf(name, &id)) return nullptr;
+  for (const ResourceModule* table = ModuleOf(module); table; table = table->fallback) {
+    for (std::size_t i = 0; table->entries && i < table->count; ++i) {
+      const ResourceEntry& entry = table->entries[i];
+      if (entry.id == id && TypeMatches(entry, type)) {
+        return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(&entry));
+      }
     }
   }
   layer::Trace("FindResourceA: no resource %s of type %s", Spelled(name).c_str(), Spelled(type).c_str());

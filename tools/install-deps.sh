@@ -9,6 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev zlib1g-dev
 )
+# The generators of the pictures with words (tools/art/make_text_pictures.py):
+# pango-view sets the lines in the Persian and the English fonts. A test
+# compares what they draw with the committed pictures.
+art_packages=(python3-pil pango1.0-tools fonts-dejavu-core fonts-dejavu-extra fonts-farsiweb fonts-noto-core)
 # The web page: Emscripten, and npm for the synthesizer (a node that is not
 # Debian's may bring its own npm).
 web_packages=(emscripten)
@@ -17,9 +21,10 @@ case "${1:-}" in
   --test)
     packages+=(xvfb xdotool imagemagick x11-utils evilwm xfonts-base clang libclang-rt-14-dev desktop-file-utils appstream
                g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386
-               chromium lintian postgresql wrk "${web_packages[@]}")
+               chromium lintian postgresql wrk "${web_packages[@]}" "${art_packages[@]}")
     ;;
   --web) packages+=("${web_packages[@]}") ;;
+  --art) packages+=("${art_packages[@]}") ;;
 esac
 
 missing=()

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Compiles a Windows resource script into a C++ resource table.
 
-    rc2table.py --symbol NAME [--depfile FILE] script.rc out.cpp
+    rc2table.py --symbol NAME [--fallback OTHER] [--depfile FILE] script.rc out.cpp
 
 The output defines `const ResourceModule NAME` (platform/resource_module.h)
 holding every resource the script names, each stored byte for byte as a
 Windows resource compiler stores it, so the layer's FindResourceA,
-LoadResource and friends hand the game what Windows would.
+LoadResource and friends hand the game what Windows would. With --fallback,
+a resource the script does not name is looked up in the module OTHER: a
+small table of translated pictures stands over the executable's own.
 
 The script is ordinary resource-script syntax, so a Windows resource compiler
 takes the same file unchanged. The subset understood:
@@ -344,7 +346,7 @@ def CppString(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def EmitTable(symbol, scriptName, resources):
+def EmitTable(symbol, scriptName, resources, fallback=None):
     out = []
     out.append(f"// Made by tools/rc2table.py from {scriptName}; edit the script, not this file.")
     out.append('#include "platform/resource_module.h"')
@@ -364,6 +366,10 @@ def EmitTable(symbol, scriptName, resources):
             out.append("".join(f"0x{b:02x}," for b in data[start:start + 24]))
         out.append("};")
         out.append("")
+    under = ""
+    if fallback:
+        out.append(f"extern const ResourceModule {fallback};")
+        under = f", &{fallback}"
     if resources:
         out.append("static const ResourceEntry entries[] = {")
         for resource, name in zip(resources, names):
@@ -374,10 +380,10 @@ def EmitTable(symbol, scriptName, resources):
         out.append("};")
         out.append("")
         out.append(f"extern const ResourceModule {symbol};")
-        out.append(f"const ResourceModule {symbol} = {{entries, {len(resources)}}};")
+        out.append(f"const ResourceModule {symbol} = {{entries, {len(resources)}{under}}};")
     else:
         out.append(f"extern const ResourceModule {symbol};")
-        out.append(f"const ResourceModule {symbol} = {{nullptr, 0}};")
+        out.append(f"const ResourceModule {symbol} = {{nullptr, 0{under}}};")
     out.append("")
     return "\n".join(out)
 
@@ -402,13 +408,15 @@ def WriteAtomically(path, text):
 def main(argv):
     parser = argparse.ArgumentParser(description="Compile a resource script into a C++ resource table.")
     parser.add_argument("--symbol", required=True, help="name of the ResourceModule to define")
+    parser.add_argument("--fallback", help="the ResourceModule to look in for what the script does not name")
     parser.add_argument("--depfile", help="make-style dependency file to write")
     parser.add_argument("script")
     parser.add_argument("output")
     args = parser.parse_args(argv)
-    if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", args.symbol):
-        print(f"rc2table: error: '{args.symbol}' is not a C++ identifier", file=sys.stderr)
-        return 1
+    for name in (args.symbol, args.fallback):
+        if name is not None and not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
+            print(f"rc2table: error: '{name}' is not a C++ identifier", file=sys.stderr)
+            return 1
     compiler = Compiler(args.script)
     try:
         resources = compiler.Compile()
@@ -417,7 +425,7 @@ def main(argv):
         return 1
     target = args.output
     try:
-        WriteAtomically(target, EmitTable(args.symbol, os.path.basename(args.script), resources))
+        WriteAtomically(target, EmitTable(args.symbol, os.path.basename(args.script), resources, args.fallback))
         target = args.depfile
         if args.depfile:
             output = MakeEscape(os.path.abspath(args.output))

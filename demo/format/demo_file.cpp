@@ -36,7 +36,8 @@ std::uint32_t Crc32(std::string_view bytes) {
 std::string HeaderJson(const Header& header) {
   return "{\"game\":" + json::Quote(header.game) + ",\"build\":" + json::Quote(header.build) +
          ",\"startTick\":" + std::to_string(header.startTick) + ",\"table\":" + TableJson(header.table) +
-         ",\"recorded\":" + json::Quote(header.recorded) + "}";
+         ",\"recorded\":" + json::Quote(header.recorded) + ",\"language\":" + json::Quote(header.language) +
+         "}";
 }
 
 std::string TrailerJson(const Trailer& trailer) {
@@ -112,6 +113,10 @@ bool ParseHeader(std::string_view line, std::size_t offset, Header* header, Read
     return false;
   if (header->build != "linux" && header->build != "web" && header->build != "headless")
     return Fail(error, offset, "unknown build \"" + header->build + "\"");
+  header->language = "fa";
+  if (value.Member("language") && !fields.Text("language", &header->language)) return false;
+  if (header->language != "fa" && header->language != "en")
+    return Fail(error, offset, "unknown language \"" + header->language + "\"");
   header->startTick = static_cast<DWORD>(tick);
   return true;
 }

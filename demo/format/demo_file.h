@@ -54,6 +54,9 @@ struct Header {
   DWORD startTick = 0;   // the tick the random numbers were seeded with
   Table table{};         // the high scores the game read at start
   std::string recorded;  // when, in UTC (ISO 8601); informative only
+  // The language of the pictures it was played with, "fa" or "en": their
+  // words are in the checks' pixels. Older demos have none, and were "fa".
+  std::string language = "fa";
 };
 
 struct Trailer {

@@ -67,7 +67,9 @@ DemoOutcome PlayDemo(const DemoSettings& settings) {
   headless::SetIdleHandler([&watcher] { watcher.OnIdle(); });
   demo::StartPlayback(loaded, demo::PlaySettings{.paced = false, .drawOnlyChecked = settings.verify});
   char commandLine[] = "";
-  const int exitCode = WinMain(ModuleHandle(executableResources), nullptr, commandLine, SW_SHOWNORMAL);
+  // The pictures it was played with: their words are in the checks' pixels.
+  const int exitCode =
+      WinMain(ModuleHandle(*ResourcesIn(loaded.header.language)), nullptr, commandLine, SW_SHOWNORMAL);
   watcher.OnIdle();
   headless::SetIdleHandler({});
   const demo::PlayResult result = demo::PlaybackResult();
@@ -87,8 +89,8 @@ DemoOutcome PlayDemo(const DemoSettings& settings) {
   return outcome;
 }
 
-void StartRecordingRun() {
-  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, "headless", demo::UtcNow()});
+void StartRecordingRun(const std::string& language) {
+  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, "headless", demo::UtcNow(), language});
 }
 
 bool FinishRecording(const std::string& path, std::string* why) {

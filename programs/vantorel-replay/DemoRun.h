@@ -28,8 +28,9 @@ struct DemoOutcome {
 // Plays the demo in a folder of its own, which is removed afterwards.
 DemoOutcome PlayDemo(const DemoSettings& settings);
 
-// Starts recording the run about to be played; FinishRecording writes it.
-void StartRecordingRun();
+// Starts recording the run about to be played, in `language` ("fa" or
+// "en"); FinishRecording writes it.
+void StartRecordingRun(const std::string& language = "fa");
 bool FinishRecording(const std::string& path, std::string* why);
 
 }  // namespace replay

@@ -170,7 +170,7 @@ ReplayOutcome RunReplay(const ReplaySettings& settings) {
   headless::SetIdleHandler([&driver] { driver.OnIdle(); });
   char commandLine[] = "";
   ReplayOutcome outcome;
-  outcome.exitCode = WinMain(ModuleHandle(executableResources), nullptr, commandLine, SW_SHOWNORMAL);
+  outcome.exitCode = WinMain(ModuleHandle(*settings.resources), nullptr, commandLine, SW_SHOWNORMAL);
   headless::SetIdleHandler({});
 
   outcome.framesRun = driver.FramesRun();

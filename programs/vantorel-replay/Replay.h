@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/resource_module.h"
 #include "platform/win32.h"
 #include "programs/vantorel-replay/KeyScript.h"
 
@@ -33,6 +34,8 @@ struct ReplaySettings {
   InputSource* input = nullptr;
   std::ostream* dump = nullptr;  // one line per frame, when set
   std::vector<Shot> shots;
+  // The game's pictures: the executable's own, or a language's over them.
+  const ResourceModule* resources = &executableResources;
   // Called after each frame (after its dump line), with the game still
   // running; a non-empty result stops the replay as a failure.
   std::function<std::string(int frame)> afterFrame;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/resource_module.h"
 #include "programs/vantorel-replay/DemoRun.h"
 #include "programs/vantorel-replay/KeyScript.h"
 #include "programs/vantorel-replay/Quote.h"
@@ -34,7 +35,7 @@ constexpr const char* usage =
     "[--dir DIR]\n"
     "       vantorel-replay --soak SEED --frames N [--start-tick T] [--max-sprites M] [--dump FILE] "
     "[--shot K:FILE.png]... [--dir DIR]\n"
-    "       (either form may add --record FILE.vdemo)\n"
+    "       (either form may add --record FILE.vdemo and --language fa|en)\n"
     "       vantorel-replay --demo FILE.vdemo [--dump FILE] [--shot K:FILE.png]...\n"
     "       vantorel-replay --verify FILE.vdemo\n";
 
@@ -53,6 +54,7 @@ struct Arguments {
   std::string demoPath;  // --demo or --verify
   bool verify = false;
   std::string recordPath;
+  std::optional<std::string> language;  // "fa" when not given
 };
 
 template <typename Number>
@@ -118,6 +120,10 @@ Arguments ParseArguments(int argc, char** argv) {
       arguments.verify = option == "--verify";
     } else if (option == "--record") {
       arguments.recordPath = value();
+    } else if (option == "--language") {
+      const std::string text = value();
+      if (!ResourcesIn(text)) throw BadArguments{"--language takes fa or en, not " + Shown(text)};
+      arguments.language = text;
     } else if (option == "--shot") {
       const std::string text = value();
       const std::size_t colon = text.find(':');
@@ -134,9 +140,10 @@ Arguments ParseArguments(int argc, char** argv) {
     // A demo carries its own start, keys and length.
     const char* with = arguments.verify ? "--verify" : "--demo";
     if (arguments.frames || arguments.startTick || arguments.soakSeed || arguments.maxSprites ||
-        !arguments.keysPath.empty() || !arguments.dir.empty() || !arguments.recordPath.empty())
+        !arguments.keysPath.empty() || !arguments.dir.empty() || !arguments.recordPath.empty() ||
+        arguments.language)
       throw BadArguments{std::string(with) +
-                         " takes no --frames, --start-tick, --soak, --keys, --dir or --record"};
+                         " takes no --frames, --start-tick, --soak, --keys, --dir, --record or --language"};
     if (arguments.verify && (!arguments.dumpPath.empty() || !arguments.shots.empty()))
       throw BadArguments{"--verify takes no --dump or --shot; use --demo"};
     return arguments;
@@ -239,7 +246,9 @@ int main(int argc, char** argv) {
   }
 
   if (!arguments.recordPath.empty()) arguments.recordPath = FromStartFolder(arguments.recordPath);
-  if (!arguments.recordPath.empty()) replay::StartRecordingRun();
+  const std::string language = arguments.language.value_or(std::string(defaultLanguage));
+  const ResourceModule* resources = ResourcesIn(language);
+  if (!arguments.recordPath.empty()) replay::StartRecordingRun(language);
   replay::ReplayOutcome outcome;
   if (arguments.soakSeed) {
     replay::SoakSettings soak;
@@ -249,6 +258,7 @@ int main(int argc, char** argv) {
     if (arguments.maxSprites) soak.spriteLimit = *arguments.maxSprites;
     soak.dump = dump.is_open() ? &dump : nullptr;
     soak.shots = arguments.shots;
+    soak.resources = resources;
     replay::SoakReport report = replay::RunSoak(soak);
     replay::PrintSoakReport(soak, report, std::cout);
     outcome = report.outcome;
@@ -259,6 +269,7 @@ int main(int argc, char** argv) {
     settings.input = script.get();
     settings.dump = dump.is_open() ? &dump : nullptr;
     settings.shots = arguments.shots;
+    settings.resources = resources;
     outcome = replay::RunReplay(settings);
   }
 

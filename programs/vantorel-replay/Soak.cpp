@@ -103,6 +103,7 @@ SoakReport RunSoak(const SoakSettings& settings) {
   replay.input = &inputs;
   replay.dump = settings.dump;
   replay.shots = settings.shots;
+  replay.resources = settings.resources;
   replay.afterFrame = [&](int frame) -> std::string {
     const std::size_t sprites = GameEngine::current ? GameEngine::current->sprites.size() : 0;
     if (sprites > report.maxSprites) {

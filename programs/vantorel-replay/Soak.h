@@ -35,6 +35,7 @@ struct SoakSettings {
   std::size_t spriteLimit = 500;  // more sprites than this at the end of a frame fails the soak
   std::ostream* dump = nullptr;
   std::vector<Shot> shots;
+  const ResourceModule* resources = &executableResources;
 };
 
 struct SoakReport {

@@ -2,7 +2,7 @@
 // the executable's own resources as the module and the arguments as one
 // command line. Around it, a desktop game is recorded as a demo, or a demo
 // is played instead of the player's keys, as the launcher asks through the
-// environment.
+// environment; VANTOREL_LANGUAGE=en plays with the English pictures.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,9 +50,20 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-int RunGame(int argc, char** argv) {
+int RunGame(const ResourceModule& resources, int argc, char** argv) {
   std::string commandLine = CommandLine(argc, argv);
-  return WinMain(ModuleHandle(executableResources), nullptr, commandLine.data(), SW_SHOWNORMAL);
+  return WinMain(ModuleHandle(resources), nullptr, commandLine.data(), SW_SHOWNORMAL);
+}
+
+// The language the player asked for; an unknown one is said and the game's
+// own is played, as a bad display setting is.
+std::string ChosenLanguage() {
+  const std::string language = Environment("VANTOREL_LANGUAGE");
+  if (ResourcesIn(language)) return language;
+  if (!language.empty())
+    std::fprintf(stderr, "vantorel: VANTOREL_LANGUAGE=%s is not fa or en; playing in Persian\n",
+                 language.c_str());
+  return std::string(defaultLanguage);
 }
 
 // Writes the recorded game where the launcher asked; a failure is said in
@@ -90,7 +101,8 @@ int PlayDemo(const std::string& path, int argc, char** argv) {
     return 1;
   }
   demo::StartPlayback(loaded, demo::PlaySettings{.paced = true, .drawOnlyChecked = false});
-  const int exitCode = RunGame(argc, argv);
+  // Shown with the pictures it was played with, whatever the player's own.
+  const int exitCode = RunGame(*ResourcesIn(loaded.header.language), argc, argv);
   const demo::PlayResult result = demo::PlaybackResult();
   demo::StopAll();
   const std::string failure =
@@ -111,18 +123,21 @@ int PlayDemo(const std::string& path, int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::string play = Environment("VANTOREL_PLAY");
   if (!play.empty()) return PlayDemo(play, argc, argv);
+  const std::string language = ChosenLanguage();
+  const ResourceModule& resources = *ResourcesIn(language);
 
 #ifdef __EMSCRIPTEN__
   // The page keeps its demos in the browser's storage; the host hands them
   // over as rounds end and as the page closes.
-  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, demo::UtcNow()});
-  return RunGame(argc, argv);
+  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, demo::UtcNow(), language});
+  return RunGame(resources, argc, argv);
 #endif
   const std::string recordFile = Environment("VANTOREL_RECORD");
   const std::string demosFolder = Environment("VANTOREL_DEMOS");
   const bool record = !recordFile.empty() || !demosFolder.empty();
-  if (record) demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, demo::UtcNow()});
-  const int exitCode = RunGame(argc, argv);
+  if (record)
+    demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, demo::UtcNow(), language});
+  const int exitCode = RunGame(resources, argc, argv);
   if (record) KeepRecording(recordFile, demosFolder);
   return exitCode;
 }

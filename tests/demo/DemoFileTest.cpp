@@ -75,6 +75,7 @@ TEST(DemoFileTest, ReadsBackWhatWasWritten) {
   EXPECT_EQ(read.header.startTick, made.header.startTick);
   EXPECT_EQ(read.header.table, made.header.table);
   EXPECT_EQ(read.header.build, "headless");
+  EXPECT_EQ(read.header.language, "fa");
   EXPECT_EQ(read.trailer.frames, 31u);
   EXPECT_EQ(read.trailer.rounds, made.trailer.rounds);
   EXPECT_EQ(read.trailer.table, made.trailer.table);
@@ -148,6 +149,12 @@ const Edit edits[] = {
      [](std::string f) { return Resealed(ReplaceFirst(f, "\"checks\":2", "\"checks\":3")); }, "checks"},
     {"an unknown build", [](std::string f) { return Resealed(ReplaceFirst(f, "headless", "amiga")); },
      "unknown build"},
+    {"an unknown language",
+     [](std::string f) { return Resealed(ReplaceFirst(f, "\"language\":\"fa\"", "\"language\":\"de\"")); },
+     "unknown language \"de\""},
+    {"a language that is not text",
+     [](std::string f) { return Resealed(ReplaceFirst(f, "\"language\":\"fa\"", "\"language\":1")); },
+     "\"language\" is missing or not text"},
     {"a body longer than the file",
      [](std::string f) {
        const std::size_t at = f.find("body ");
@@ -169,6 +176,24 @@ const Edit edits[] = {
      [](std::string f) { return Resealed(ReplaceFirst(f, "[900,500,0,0,0]", "[900,500,0,0]")); },
      "table of five"},
 };
+
+// The language is written always and read when there: a demo from before
+// it had one was played with the Persian pictures.
+TEST(DemoFileTest, LanguageIsKeptAndAbsentMeansPersian) {
+  Demo made = SmallDemo();
+  made.header.language = "en";
+  const std::string english = WriteDemo(made);
+  EXPECT_NE(english.find(",\"language\":\"en\"}\n"), std::string::npos);
+  Demo read;
+  ReadError error;
+  ASSERT_TRUE(ReadDemo(english, &read, &error)) << error.reason;
+  EXPECT_EQ(read.header.language, "en");
+
+  const std::string older = Resealed(ReplaceFirst(english, ",\"language\":\"en\"", ""));
+  ASSERT_EQ(older.find("language"), std::string::npos);
+  ASSERT_TRUE(ReadDemo(older, &read, &error)) << error.reason;
+  EXPECT_EQ(read.header.language, "fa");
+}
 
 TEST(DemoFileTest, HostileEditsAreRefusedWithTheirReason) {
   const std::string file = WriteDemo(SmallDemo());

@@ -21,6 +21,7 @@ STAND_IN = """#!/bin/sh
 echo "ran in $(pwd)"
 echo "scale=${VANTOREL_SCALE-unset} fullscreen=${VANTOREL_FULLSCREEN-unset} arguments=$#"
 echo "integer=${VANTOREL_INTEGER-unset}"
+echo "language=${VANTOREL_LANGUAGE-unset}"
 """
 MY_MUSIC = b"the player's own music"
 
@@ -77,7 +78,8 @@ def check_tree(prefix, version):
 # case's scratch folder), exit code, what stdout holds, the folder the game
 # must run in ("" when it must not run), and the forwarded scale and fullscreen.
 BASE_ENV = {"HOME": "{tmp}/home", "XDG_DATA_HOME": None, "VANTOREL_HOME": None,
-            "VANTOREL_SCALE": None, "VANTOREL_FULLSCREEN": None, "VANTOREL_INTEGER": None}
+            "VANTOREL_SCALE": None, "VANTOREL_FULLSCREEN": None, "VANTOREL_INTEGER": None,
+            "VANTOREL_LANGUAGE": None}
 CASES = [
     ("help", ["--help"], {}, 0, "Usage: vantorel", "", None),
     ("short help", ["-h"], {}, 0, "--scale N", "", None),
@@ -93,6 +95,10 @@ CASES = [
     ("scale missing its number", ["--scale"], {}, 2, "", "", None),
     ("huge scale", ["--scale", "99999999999999999999"], {}, 2, "", "", None),
     ("scale of 17", ["--scale", "17"], {}, 2, "", "", None),
+    ("unknown language", ["--language", "de"], {}, 2, "", "", None),
+    ("language in capitals", ["--language=EN"], {}, 2, "", "", None),
+    ("empty language", ["--language="], {}, 2, "", "", None),
+    ("language missing its value", ["--language"], {}, 2, "", "", None),
     ("default folder", [], {}, 0, "", "{tmp}/home/.local/share/vantorel", ("unset", "unset")),
     ("XDG_DATA_HOME", [], {"XDG_DATA_HOME": "{tmp}/data"}, 0, "", "{tmp}/data/vantorel", None),
     ("relative XDG_DATA_HOME ignored", [], {"XDG_DATA_HOME": "data"}, 0, "",
@@ -102,6 +108,11 @@ CASES = [
     ("scale and fullscreen", ["--scale", "3", "--fullscreen"], {}, 0, "", "{tmp}/home/.local/share/vantorel",
      ("3", "1")),
     ("whole factors only", ["--integer"], {}, 0, "integer=1", "{tmp}/home/.local/share/vantorel", None),
+    ("no language: the game's own", [], {}, 0, "language=unset", "{tmp}/home/.local/share/vantorel", None),
+    ("English", ["--language", "en"], {}, 0, "language=en", "{tmp}/home/.local/share/vantorel", None),
+    ("Persian with =", ["--language=fa"], {}, 0, "language=fa", "{tmp}/home/.local/share/vantorel", None),
+    ("last language wins", ["--language", "en", "--language", "fa"], {}, 0, "language=fa",
+     "{tmp}/home/.local/share/vantorel", None),
     ("scale with =", ["--scale=2"], {}, 0, "", "{tmp}/home/.local/share/vantorel", ("2", "unset")),
     ("last scale wins", ["--scale", "2", "--scale", "4"], {}, 0, "", "{tmp}/home/.local/share/vantorel",
      ("4", "unset")),
@@ -164,6 +175,8 @@ ODD_CASES = [
      "vantorel: unknown option '--bo\\x0agus' (try 'vantorel --help')", ""),
     ("control codes in an argument", ["extra\x1b[2J'\\"], {}, [], 2,
      "vantorel: unexpected argument 'extra\\x1b[2J\\'\\\\' (try 'vantorel --help')", ""),
+    ("a language the game lacks", ["--language", "english"], {}, [], 2,
+     "vantorel: --language takes fa or en, not 'english' (try 'vantorel --help')", ""),
     ("a scale above the game's range", ["--scale", "17"], {}, [], 2,
      "vantorel: --scale takes a whole number from 1 to 16, not '17' (try 'vantorel --help')", ""),
     ("the largest scale", ["--scale", "16"], {}, [], 0, "", "{tmp}/home/.local/share/vantorel"),

@@ -70,4 +70,41 @@ TEST(ResourcesTest, HandleOfAnotherModule_IsNotLoaded) {
   EXPECT_NE(FindResourceA(ModuleHandle(otherModule), MAKEINTRESOURCEA(1), RT_MANIFEST), nullptr);
 }
 
+// A module of translated pictures over another: its own entries win, the
+// rest come from beneath, and handles of either load through it.
+TEST(ResourcesTest, ModuleWithFallback_FindsItsOwnFirstThenTheOnesBeneath) {
+  static const BYTE translatedBytes[] = {9, 9};
+  static const ResourceEntry translated[] = {
+      {nullptr, 2 /* RT_BITMAP */, 2000, 1033, translatedBytes, sizeof translatedBytes},
+  };
+  static const ResourceModule layered{translated, std::size(translated), &module};
+  const HMODULE handle = ModuleHandle(layered);
+
+  struct Case {
+    const char* what;
+    LPCSTR name;
+    LPCSTR type;
+    const BYTE* expected;
+    DWORD size;
+  };
+  const Case cases[] = {
+      {"its own picture over the one beneath", MAKEINTRESOURCEA(2000), RT_BITMAP, translatedBytes, 2},
+      {"a sound from beneath", MAKEINTRESOURCEA(3000), "WAVE", waveBytes, 3},
+      {"the manifest from beneath", MAKEINTRESOURCEA(1), RT_MANIFEST, otherBytes, 1},
+      {"in neither", MAKEINTRESOURCEA(2001), RT_BITMAP, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    HRSRC found = FindResourceA(handle, c.name, c.type);
+    EXPECT_EQ(LockResource(LoadResource(handle, found)), c.expected) << c.what;
+    EXPECT_EQ(SizeofResource(handle, found), c.size) << c.what;
+  }
+  // The module beneath knows nothing of the one over it.
+  HRSRC own = FindResourceA(handle, MAKEINTRESOURCEA(2000), RT_BITMAP);
+  EXPECT_EQ(LoadResource(ModuleHandle(module), own), nullptr);
+  EXPECT_EQ(
+      LockResource(LoadResource(ModuleHandle(module),
+                                FindResourceA(ModuleHandle(module), MAKEINTRESOURCEA(2000), RT_BITMAP))),
+      bitmapBytes);
+}
+
 }  // namespace

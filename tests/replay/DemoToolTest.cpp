@@ -123,6 +123,25 @@ TEST(DemoToolTest, ASoakRunRecordsAndVerifies) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
+// The title panel's words are in every check's pixels, so a demo verifies
+// only with the pictures of the language it names.
+TEST(DemoToolTest, AnEnglishRunRecordsItsLanguageAndVerifiesOnlyInIt) {
+  Scratch folder;
+  const auto recorded = RunTool(
+      {"--start-tick", "5000", "--frames", "90", "--language", "en", "--record", "en.vdemo"}, folder.path());
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  const std::string english = ReadFile(folder.path() / "en.vdemo");
+  const std::string header = english.substr(0, english.find('\n', english.find('\n') + 1));
+  EXPECT_NE(header.find("\"language\":\"en\""), std::string::npos) << header;
+
+  Scratch elsewhere;
+  const auto verified = Verify(english, elsewhere);
+  EXPECT_EQ(verified.exitCode, 0) << verified.err;
+  const auto asPersian = Verify(Edited(english, [](demo::Demo& d) { d.header.language = "fa"; }), elsewhere);
+  EXPECT_EQ(asPersian.exitCode, 1);
+  EXPECT_NE(asPersian.err.find("out of sync at frame 30 (pixels)"), std::string::npos) << asPersian.err;
+}
+
 TEST(DemoToolTest, AnEditedDemoGoesOutOfSyncAtTheFirstCheckAfterTheEdit) {
   Recorded run;
   Record(run, 400);
@@ -213,6 +232,7 @@ TEST(DemoToolTest, DemoOptionsRefuseWhatADemoAlreadyHolds) {
            {"--verify", "a.vdemo", "--dump", "d"},
            {"--demo", "a.vdemo", "--verify", "b.vdemo"},
            {"--demo", "a.vdemo", "--record", "b.vdemo"},
+           {"--verify", "a.vdemo", "--language", "en"},
        }) {
     const auto result = RunTool(arguments, folder.path());
     EXPECT_EQ(result.exitCode, 2) << arguments[0] << " " << arguments[2];

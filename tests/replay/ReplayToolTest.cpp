@@ -235,6 +235,82 @@ TEST(ReplayToolTest, Shot_SavesTheWindowAsA1000By700Png) {
   }
 }
 
+// The pixels of a picture the tool saved, 0xRRGGBB, rows top-down. The tool
+// writes its rows uncompressed (deflate's stored blocks), so reading them
+// back needs only the chunks taken apart; empty when the file is not that.
+std::vector<std::uint32_t> ShotPixels(const std::string& png, int width, int height) {
+  auto bigEndian = [&](std::size_t at) {
+    return (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
+  };
+  std::string stream;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = bigEndian(at);
+    if (png.compare(at + 4, 4, "IDAT") == 0) stream += png.substr(at + 8, length);
+    at += 12 + length;
+  }
+  std::string rows;
+  for (std::size_t at = 2; at + 5 <= stream.size();) {  // after the zlib header
+    const bool last = stream[at] & 1;
+    if ((stream[at] & 6) != 0) return {};  // not a stored block
+    const std::size_t length = std::uint8_t(stream[at + 1]) | std::uint8_t(stream[at + 2]) << 8;
+    rows += stream.substr(at + 5, length);
+    at += 5 + length;
+    if (last) break;
+  }
+  const std::size_t stride = 1 + 3 * static_cast<std::size_t>(width);
+  if (rows.size() != stride * height) return {};
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const char* rgb = rows.data() + y * stride + 1 + 3 * x;
+      pixels.push_back(std::uint32_t(std::uint8_t(rgb[0])) << 16 | std::uint32_t(std::uint8_t(rgb[1])) << 8 |
+                       std::uint8_t(rgb[2]));
+    }
+  }
+  return pixels;
+}
+
+// The same attract-mode frame in both languages: the same stars, aliens and
+// ground, and the same title panel but for its words.
+TEST(ReplayToolTest, LanguageEn_ChangesTheWordsOfTheTitlePanelAndNothingElse) {
+  Scratch dir;
+  for (const char* language : {"fa", "en"}) {
+    replaytest::ToolResult result = RunTool({"--start-tick", "9", "--frames", "40", "--language", language,
+                                             "--shot", std::string("40:") + language + ".png"},
+                                            dir.path());
+    ASSERT_EQ(result.exitCode, 0) << language << ": " << result.err;
+  }
+  replaytest::ToolResult plain =
+      RunTool({"--start-tick", "9", "--frames", "40", "--shot", "40:plain.png"}, dir.path());
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(ReadFile(dir / "plain.png"), ReadFile(dir / "fa.png")) << "Persian is not the default";
+
+  const int width = 1000, height = 700;
+  const std::vector<std::uint32_t> persian = ShotPixels(ReadFile(dir / "fa.png"), width, height);
+  const std::vector<std::uint32_t> english = ShotPixels(ReadFile(dir / "en.png"), width, height);
+  ASSERT_EQ(persian.size(), std::size_t(width) * height);
+  ASSERT_EQ(english.size(), persian.size());
+  // The panel stands at (182, 60), 640 x 580; its Latin title fills its rows 6 to 54.
+  const int panelLeft = 182, panelTop = 60, panelRight = 182 + 640, panelBottom = 60 + 580;
+  long outside = 0, latinTitle = 0, words = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (persian[y * width + x] == english[y * width + x]) continue;
+      const bool inPanel = x >= panelLeft && x < panelRight && y >= panelTop && y < panelBottom;
+      if (!inPanel)
+        ++outside;
+      else if (y - panelTop <= 54)
+        ++latinTitle;
+      else
+        ++words;
+    }
+  }
+  EXPECT_EQ(outside, 0) << "pixels outside the panel differ";
+  EXPECT_EQ(latinTitle, 0) << "the Latin title differs";
+  EXPECT_GT(words, 10000) << "the words of the panel are the same";
+}
+
 TEST(ReplayToolTest, Close_SavesTheHighScoresInTheGameFolder) {
   Scratch start, game;
   const std::string table = "0050000400003000020000010";
@@ -303,6 +379,9 @@ TEST(ReplayToolTest, BadArguments_ExitWithTwoAndTheUsage) {
       {"--start-tick", "1", "--frames", "2", "--max-sprites", "9"},
       {"--soak", "1", "--frames", "2", "--keys", "keys.txt"},
       {"--soak", "x", "--frames", "2"},
+      {"--start-tick", "1", "--frames", "2", "--language", "de"},
+      {"--start-tick", "1", "--frames", "2", "--language", "EN"},
+      {"--start-tick", "1", "--frames", "2", "--language"},
   };
   Scratch dir;
   for (const std::vector<std::string>& arguments : cases) {

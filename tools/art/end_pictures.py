@@ -2,7 +2,9 @@
 """Draws the end-of-round messages: defeat (resource 2013), victory (2015).
 
 Both are two lines of white Persian script on a see-through ground, drawn
-with magenta left out at (370, 300) over the star field and the sprites.
+with magenta left out at (370, 300) over the star field and the sprites. The
+English edition says the same in Latin letters, one size throughout, the
+longer second line on two rows so that the letters are not small.
 
 The defeat picture has only black, white and the key, so its letters are cut
 at half coverage and stand on a hard black outline that keeps them legible
@@ -11,7 +13,8 @@ halo are mapped onto fifteen shades running from near-magenta to white. The
 shades are separate table entries, not the key, so they are drawn.
 
     /usr/bin/python3 tools/art/end_pictures.py
-writes resources/bitmaps/Defeat.bmp and resources/bitmaps/Victory.bmp.
+writes resources/bitmaps/Defeat.bmp and resources/bitmaps/Victory.bmp, and
+the English ones in resources/bitmaps/en/.
 """
 
 import os
@@ -28,31 +31,44 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(
 BITMAPS = os.path.join(ROOT, "resources", "bitmaps")
 
 WIDTH, HEIGHT = 259, 152
-FONT = "Titr"
 BLACK, WHITE, GROUND = 0, 1, 2
 SHADES = 15
 DEFEAT_TABLE = [(0, 0, 0), (255, 255, 255), (255, 0, 255)]
 VICTORY_TABLE = DEFEAT_TABLE + [(255, 16 * k, 255) for k in range(1, SHADES + 1)]
 
-DEFEAT_LINES = ["بازی را باختید", "پایگاه دشمن پیروز شد"]
-VICTORY_LINES = ["شما پیروز شدید", "پایگاه دشمن نابود شد"]
-
 # Room left at the sides for the outline or the glow.
 BORDER = 8
 LINE_BANDS = [(10, 70), (82, 142)]
+# The English rows: the first line, then the longer second on two rows.
+ENGLISH_BANDS = [(14, 50), (72, 106), (108, 142)]
+
+# Each edition's words: groups of (line, band), one size within a group.
+EDITIONS = {
+    "": ("Titr", {
+        "Defeat": [list(zip(["بازی را باختید", "پایگاه دشمن پیروز شد"], LINE_BANDS))],
+        "Victory": [list(zip(["شما پیروز شدید", "پایگاه دشمن نابود شد"], LINE_BANDS))],
+    }),
+    "en": ("DejaVu Sans Bold", {
+        "Defeat": [list(zip(["You lost the game.", "The enemy base", "has won."],
+                            ENGLISH_BANDS))],
+        "Victory": [list(zip(["You have won.", "The enemy base", "is destroyed."],
+                             ENGLISH_BANDS))],
+    }),
+}
 
 
-def letters(lines):
-    """Coverage of both lines, each centred in its band, one size for both."""
+def letters(font, groups):
+    """Coverage of every line, each centred in its band, one size a group."""
     width = WIDTH - 2 * BORDER
-    size = min(st.fit(line, FONT, width, bottom - top + 1)
-               for line, (top, bottom) in zip(lines, LINE_BANDS))
     cover = Image.new("L", (WIDTH, HEIGHT), 0)
-    inks = [st.coverage(line, FONT, size) for line in lines]
-    for ink, (top, bottom) in zip(inks, LINE_BANDS):
-        x = (WIDTH - ink.width) // 2
-        y = top + (bottom - top + 1 - ink.height) // 2
-        cover.paste(ink.image, (x, y))
+    for group in groups:
+        size = min(st.fit(line, font, width, bottom - top + 1)
+                   for line, (top, bottom) in group)
+        inks = [st.coverage(line, font, size) for line, _ in group]
+        for ink, (_, (top, bottom)) in zip(inks, group):
+            x = (WIDTH - ink.width) // 2
+            y = top + (bottom - top + 1 - ink.height) // 2
+            cover.paste(ink.image, (x, y))
     return cover
 
 
@@ -62,8 +78,8 @@ def shifted(mask, dx, dy):
     return out
 
 
-def defeat_rows():
-    solid = letters(DEFEAT_LINES).point(lambda a: 255 if a >= 128 else 0)
+def defeat_rows(cover):
+    solid = cover.point(lambda a: 255 if a >= 128 else 0)
     outline = solid.filter(ImageFilter.MaxFilter(5))
     outline = ImageChops.lighter(outline, shifted(outline, 2, 2))
     rows = []
@@ -80,8 +96,7 @@ def defeat_rows():
     return rows
 
 
-def victory_rows():
-    cover = letters(VICTORY_LINES)
+def victory_rows(cover):
     # A weak, narrow halo: strong enough to glow, too faint to fill the
     # gaps between letters and blur the words together.
     halo = cover.filter(ImageFilter.GaussianBlur(1.5))
@@ -103,11 +118,15 @@ def victory_rows():
 
 
 def main():
-    os.makedirs(BITMAPS, exist_ok=True)
-    bmp.write_bmp8(os.path.join(BITMAPS, "Defeat.bmp"), defeat_rows(),
-                   DEFEAT_TABLE, extra_bytes=2)
-    bmp.write_bmp8(os.path.join(BITMAPS, "Victory.bmp"), victory_rows(),
-                   VICTORY_TABLE, extra_bytes=2)
+    for folder, (font, pictures) in EDITIONS.items():
+        out = os.path.join(BITMAPS, folder)
+        os.makedirs(out, exist_ok=True)
+        bmp.write_bmp8(os.path.join(out, "Defeat.bmp"),
+                       defeat_rows(letters(font, pictures["Defeat"])),
+                       DEFEAT_TABLE, extra_bytes=2)
+        bmp.write_bmp8(os.path.join(out, "Victory.bmp"),
+                       victory_rows(letters(font, pictures["Victory"])),
+                       VICTORY_TABLE, extra_bytes=2)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,11 @@
 #!/usr/bin/python3
 """Regenerates every picture that carries text: the title panel, its README
-preview, and the defeat and victory messages.
+preview, and the defeat and victory messages, each in Persian (the game's
+own) and in English (resources/bitmaps/en/).
+
+Needs pango-view and the fonts the words are set in: Debian's
+pango1.0-tools, python3-pil, fonts-farsiweb, fonts-noto-core and
+fonts-dejavu-core and -extra (tools/install-deps.sh --art).
 
 Run after the sprite sheets change, since the panel shows small copies of
 the base and the aliens cut from them.

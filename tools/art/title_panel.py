@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws the title and instructions panel (resource 2000) and its preview.
+"""Draws the title and instructions panel (resource 2000) and its preview,
+in the game's own Persian and in English.
 
 The panel is drawn over the star field and the attract-mode aliens with
 magenta left out, so it is built as RGBA where alpha 0 is the see-through
@@ -11,14 +12,21 @@ key test does not remove.
 The game prints the five high scores itself, centred in 50 x 20 boxes in the
 left column, so that area gets nothing but a plain dark backing.
 
+The English edition has the same bands, plates, pictures and colours; its
+lines run left to right, so within the instructions the pictures stand left
+of the words and the points at the right end, and the ranks stand left of
+the game's numbers.
+
     /usr/bin/python3 tools/art/title_panel.py
-writes resources/bitmaps/TitlePanel.bmp and docs/title-panel.png.
+writes resources/bitmaps/TitlePanel.bmp and docs/title-panel.png, and the
+English resources/bitmaps/en/TitlePanel.bmp and docs/title-panel.en.png.
 """
 
 import os
 import random
 import struct
 import sys
+from dataclasses import dataclass
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
@@ -30,19 +38,18 @@ import shaped_text as st  # noqa: E402
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__))))
 BITMAPS = os.path.join(ROOT, "resources", "bitmaps")
-OUTPUT = os.path.join(BITMAPS, "TitlePanel.bmp")
-PREVIEW = os.path.join(ROOT, "docs", "title-panel.png")
 
 WIDTH, HEIGHT = 640, 580
 ORIGIN = (182, 60)  # where the game draws the panel in its window
 
 # Bands the layout is built around, (first row, last row) inclusive.
 TITLE_ROWS = (6, 54)
-PERSIAN_TITLE_ROWS = (71, 124)
+SUBTITLE_ROWS = (71, 124)
 CREDIT_ROWS = (140, 167)
 HEADING_ROWS = (181, 212)
 SCORE_HEADING_COLUMNS = (89, 239)
 HELP_HEADING_COLUMNS = (369, 519)
+MISSION_COLUMNS = (264, 626)  # the instructions' first and last column
 ENTER_ROWS = (335, 371)
 KEYBOARD_ROWS = (392, 493)
 RULE_ROWS = (507, 510)
@@ -62,6 +69,7 @@ LATIN_TEXT = "DejaVu Sans Oblique"
 PERSIAN_DISPLAY = "Titr"
 PERSIAN_TEXT = "Noto Sans Arabic"
 PERSIAN_BOLD = "Noto Sans Arabic Bold"
+ENGLISH_FONT = "DejaVu Sans Bold"  # the English edition's words, but for its subtitle
 
 RAMPS = palette.RAMPS
 BOX = (12, 16, 34)
@@ -78,23 +86,93 @@ OUTLINE = (8, 6, 22)
 
 ZWNJ = "\u200c"
 TITLE = "VANTOREL"
-PERSIAN_TITLE = "ونتورل"
 CREDIT = "A Vantorel team game"
-HELP_HEADING = "راهنما"
-SCORES_HEADING = "بهترین امتیازها"
-MISSION = [
-    # (text, points, pictures)
-    ("پایگاه دشمن را نابود کنید", "۵۰۰۰", ["base"]),
-    ("بیگانگان را نابود کنید", "هر یک ۲۵", ["blob", "walker", "rocket"]),
-    ("نگذارید بمب" + ZWNJ + "ها به زمین برسند", "هر یک ۵",
-     ["blob bomb", "walker bomb", "rocket bomb"]),
-]
-ENTER_LINE = ('برای شروع دوباره <span foreground="#%02x%02x%02x">Enter</span>'
-              ' را فشار دهید')
-FIRE = "شلیک"
-MOVE = "حرکت"
-STORY = ["بیگانگان به سیاره" + ZWNJ + "ی ما یورش آورده" + ZWNJ + "اند",
-         "تنها تو می" + ZWNJ + "توانی جلویشان را بگیری"]
+
+
+@dataclass
+class Edition:
+    """One language's words on the panel, and where the panel is written."""
+    output: str
+    preview: str
+    rtl: bool
+    subtitle: str        # under the Latin title
+    subtitle_font: str
+    scores_heading: str
+    help_heading: str
+    heading_font: str
+    ranks: str           # the five ranks beside the game's numbers
+    rank_font: str
+    mission: list        # (text, points, pictures); text may hold line breaks
+    mission_font: str
+    points_font: str
+    enter_line: str      # markup, %-formatted with the colour of "Enter"
+    enter_font: str
+    fire: str
+    move: str
+    legend_font: str
+    story: list
+    story_font: str
+
+
+PERSIAN = Edition(
+    output=os.path.join(BITMAPS, "TitlePanel.bmp"),
+    preview=os.path.join(ROOT, "docs", "title-panel.png"),
+    rtl=True,
+    subtitle="ونتورل",
+    subtitle_font=PERSIAN_DISPLAY,
+    scores_heading="بهترین امتیازها",
+    help_heading="راهنما",
+    heading_font=PERSIAN_BOLD,
+    ranks="۱۲۳۴۵",
+    rank_font=PERSIAN_TEXT,
+    mission=[
+        ("پایگاه دشمن را نابود کنید", "۵۰۰۰", ["base"]),
+        ("بیگانگان را نابود کنید", "هر یک ۲۵", ["blob", "walker", "rocket"]),
+        ("نگذارید بمب" + ZWNJ + "ها به زمین برسند", "هر یک ۵",
+         ["blob bomb", "walker bomb", "rocket bomb"]),
+    ],
+    mission_font=PERSIAN_TEXT,
+    points_font=PERSIAN_BOLD,
+    enter_line=('برای شروع دوباره <span foreground="#%02x%02x%02x">Enter</span>'
+                ' را فشار دهید'),
+    enter_font=PERSIAN_BOLD,
+    fire="شلیک",
+    move="حرکت",
+    legend_font=PERSIAN_BOLD,
+    story=["بیگانگان به سیاره" + ZWNJ + "ی ما یورش آورده" + ZWNJ + "اند",
+           "تنها تو می" + ZWNJ + "توانی جلویشان را بگیری"],
+    story_font=PERSIAN_BOLD,
+)
+
+ENGLISH = Edition(
+    output=os.path.join(BITMAPS, "en", "TitlePanel.bmp"),
+    preview=os.path.join(ROOT, "docs", "title-panel.en.png"),
+    rtl=False,
+    subtitle="Vantorel",
+    subtitle_font="DejaVu Sans Bold Oblique",
+    scores_heading="Best scores",
+    help_heading="Guide",
+    heading_font=ENGLISH_FONT,
+    ranks="12345",
+    rank_font=ENGLISH_FONT,
+    mission=[
+        ("Destroy the enemy base", "5000", ["base"]),
+        ("Destroy the aliens", "25 each", ["blob", "walker", "rocket"]),
+        ("Don't let the bombs\nreach the ground", "5 each",
+         ["blob bomb", "walker bomb", "rocket bomb"]),
+    ],
+    mission_font=ENGLISH_FONT,
+    points_font=ENGLISH_FONT,
+    enter_line='Press <span foreground="#%02x%02x%02x">Enter</span> to start again',
+    enter_font=ENGLISH_FONT,
+    fire="Fire",
+    move="Move",
+    legend_font=ENGLISH_FONT,
+    story=["The aliens have invaded our planet.", "Only you can stop them."],
+    story_font=ENGLISH_FONT,
+)
+
+EDITIONS = [PERSIAN, ENGLISH]
 
 # Sprite sheets the small pictures are cut from: file, width of frame 0.
 SPRITES = {
@@ -178,7 +256,7 @@ def glyph_room(rows, thickness, shadow):
     return rows[1] - rows[0] + 1 - 2 * thickness - shadow
 
 
-def draw_titles(canvas):
+def draw_titles(canvas, edition):
     thickness, shadow = 3, 3
     size = st.fit(TITLE, LATIN_DISPLAY, WIDTH,
                   glyph_room(TITLE_ROWS, thickness, shadow))
@@ -191,10 +269,10 @@ def draw_titles(canvas):
     put_outlined(canvas, title, TITLE_ROWS, RAMPS["yellow"][15],
                  RAMPS["orange"][8], thickness, shadow)
 
-    rows, thickness, shadow = PERSIAN_TITLE_ROWS, 2, 2
-    size = st.fit(PERSIAN_TITLE, PERSIAN_DISPLAY, WIDTH,
+    rows, thickness, shadow = SUBTITLE_ROWS, 2, 2
+    size = st.fit(edition.subtitle, edition.subtitle_font, WIDTH,
                   glyph_room(rows, thickness, shadow))
-    ink = st.coverage(PERSIAN_TITLE, PERSIAN_DISPLAY, size)
+    ink = st.coverage(edition.subtitle, edition.subtitle_font, size)
     put_outlined(canvas, ink, rows, RAMPS["cyan"][15], RAMPS["cyan"][9],
                  thickness, shadow)
 
@@ -204,43 +282,46 @@ def draw_titles(canvas):
     put_outlined(canvas, ink, rows, GREY_TEXT, GREY_TEXT, thickness, shadow)
 
 
-def draw_box(canvas):
+def draw_box(canvas, edition):
     canvas.fill((2, 174, WIDTH - 3, HEIGHT - 1), BOX, radius=12,
                 outline=FRAME, width=2)
-    # A plain well for the game's numbers, a little wider than its boxes.
+    # A plain well for the game's numbers, a little wider than its boxes,
+    # widest on the side of the ranks.
     left, top, right, bottom = SCORE_AREA
-    canvas.fill((left - 30, top - 4, right + 36, bottom + 5), SCORE_WELL,
+    before, after = (30, 36) if edition.rtl else (36, 30)
+    canvas.fill((left - before, top - 4, right + after, bottom + 5), SCORE_WELL,
                 radius=6, outline=DIM_LINE)
     canvas.fill((254, 186, 255, 326), DIM_LINE)
 
 
-def draw_headings(canvas):
+def draw_headings(canvas, edition):
     top, bottom = HEADING_ROWS
     for left, right in (SCORE_HEADING_COLUMNS, HELP_HEADING_COLUMNS):
         canvas.fill((left, top, right, bottom), PLATE, radius=5,
                     outline=PLATE_EDGE)
     pad = 6
     left, right = SCORE_HEADING_COLUMNS
-    size = st.fit(SCORES_HEADING, PERSIAN_BOLD, right - left + 1 - 2 * pad,
-                  bottom - top + 1 - pad)
-    scores = st.coverage(SCORES_HEADING, PERSIAN_BOLD, size)
+    size = st.fit(edition.scores_heading, edition.heading_font,
+                  right - left + 1 - 2 * pad, bottom - top + 1 - pad)
+    scores = st.coverage(edition.scores_heading, edition.heading_font, size)
     x, y = place(scores, left, top, right, bottom)
     canvas.put(st.tinted(scores, CYAN).image, x, y)
     # Same size, same baseline as the left heading.
     baseline_top = y - scores.top
-    help_ink = st.coverage(HELP_HEADING, PERSIAN_BOLD, size)
+    help_ink = st.coverage(edition.help_heading, edition.heading_font, size)
     hx, _ = place(help_ink, HELP_HEADING_COLUMNS[0], top,
                   HELP_HEADING_COLUMNS[1], bottom)
     hy = baseline_top + help_ink.top
     assert top < hy and hy + help_ink.height - 1 < bottom
     canvas.put(st.tinted(help_ink, CYAN).image, hx, hy)
 
-    # Ranks beside the game's numbers, right of them as Persian reads.
+    # Ranks beside the game's numbers, before them as the language reads.
     left, top, right, _ = SCORE_AREA
+    first, last = (right + 8, right + 26) if edition.rtl else (left - 26, left - 8)
     for i in range(SCORE_COUNT):
-        rank = st.coverage("۱۲۳۴۵"[i], PERSIAN_TEXT, 13)
+        rank = st.coverage(edition.ranks[i], edition.rank_font, 13)
         box_top = top + i * SCORE_BOX_SIZE[1]
-        x, y = place(rank, right + 8, box_top, right + 26,
+        x, y = place(rank, first, box_top, last,
                      box_top + SCORE_BOX_SIZE[1] - 1)
         canvas.put(st.tinted(rank, RAMPS["cyan"][8]).image, x, y)
 
@@ -302,41 +383,57 @@ def small_picture(name, box_w, box_h):
     return img.convert("RGBa").resize(size, Image.LANCZOS).convert("RGBA")
 
 
-def draw_mission(canvas):
+def mirrored(x):
+    """The column a left-to-right line puts where a Persian one has x."""
+    return MISSION_COLUMNS[0] + MISSION_COLUMNS[1] - x
+
+
+def draw_mission(canvas, edition):
+    """Each line: the pictures where it starts, the words, then the points
+    where it ends; right to left in Persian, left to right in English."""
     rows = [(218, 250), (254, 288), (292, 326)]
-    points_left, points_width = 264, 70
-    text_right, picture_left, column_right = 538, 546, 626
+    points_left, points_width = MISSION_COLUMNS[0], 70
+    text_right, picture_left, column_right = 538, 546, MISSION_COLUMNS[1]
     room = text_right - points_left - points_width - 6
-    size = min(min(st.fit(text, PERSIAN_TEXT, room, 30)
-                   for text, _, _ in MISSION), 17)
-    for (text, points, pictures), (top, bottom) in zip(MISSION, rows):
-        ink = st.coverage(text, PERSIAN_TEXT, size)
-        x, y = place(ink, text_right - ink.width + 1, top, text_right, bottom)
+    font = edition.mission_font
+    size = min(min(st.fit(text, font, room, 30)
+                   for text, _, _ in edition.mission), 17)
+    for (text, points, pictures), (top, bottom) in zip(edition.mission, rows):
+        ink = st.coverage(text, font, size)
+        start = text_right - ink.width + 1 if edition.rtl else mirrored(text_right)
+        x, y = place(ink, start, top, start + ink.width - 1, bottom)
         canvas.put(st.tinted(ink, WHITE).image, x, y)
-        # The points share the text's baseline.
+        # The points share the baseline of the text's last line: set under
+        # as many empty lines, they sit where that line sits.
         layout_top = y - ink.top
-        ink = st.coverage(points, PERSIAN_BOLD, size)
+        breaks = "\n" * text.count("\n")
+        ink = st.coverage(breaks + points, edition.points_font, size)
         assert ink.width <= points_width
-        canvas.put(st.tinted(ink, YELLOW).image, points_left,
-                   layout_top + ink.top)
+        px = points_left if edition.rtl else mirrored(points_left) - ink.width + 1
+        canvas.put(st.tinted(ink, YELLOW).image, px, layout_top + ink.top)
 
         slot = (column_right - picture_left + 1) // len(pictures)
         height = bottom - top + 1
+        # The pictures stand in the same order, left to right, in both.
         for i, name in enumerate(reversed(pictures)):
             pic = small_picture(name, slot - 2, height)
-            right = column_right - i * slot
+            if edition.rtl:
+                right = column_right - i * slot
+            else:
+                right = mirrored(column_right) + (len(pictures) - i) * slot - 1
             px = right - slot + 1 + (slot - pic.width) // 2
             py = top + (height - pic.height) // 2
             canvas.put(pic, px, py)
 
 
-def draw_enter_line(canvas):
-    markup = ENTER_LINE % YELLOW
+def draw_enter_line(canvas, edition):
+    markup = edition.enter_line % YELLOW
     rows = ENTER_ROWS
     canvas.fill((12, rows[0], WIDTH - 13, rows[1]), PLATE, radius=6)
-    size = st.fit(markup, PERSIAN_BOLD, 560, rows[1] - rows[0] + 1, markup=True)
+    font = edition.enter_font
+    size = st.fit(markup, font, 560, rows[1] - rows[0] + 1, markup=True)
     size = min(size, 24)
-    ink = st.coloured(markup, PERSIAN_BOLD, size, foreground=WHITE)
+    ink = st.coloured(markup, font, size, foreground=WHITE)
     x, y = place(ink, 0, rows[0], WIDTH - 1, rows[1])
     canvas.put(ink.image, x, y)
 
@@ -356,8 +453,9 @@ class Keyboard:
         [1.5, 1.25, 1.25, ("space", 7), 1.25, 1.25, 1.5],
     ]
 
-    def __init__(self, canvas):
+    def __init__(self, canvas, edition):
         self.canvas = canvas
+        self.edition = edition
         self.draw = canvas.draw
 
     def key(self, x, y, w, marked):
@@ -407,7 +505,8 @@ class Keyboard:
                 w = round(units * u) - self.GAP
                 box = self.key(x, y, w, bool(name))
                 if name == "space":
-                    self.legend(FIRE, box, PERSIAN_BOLD, 14, dark)
+                    self.legend(self.edition.fire, box,
+                                self.edition.legend_font, 14, dark)
                 elif name == "enter":
                     self.legend("Enter", box, "DejaVu Sans Bold", 11, dark)
                 x += round(units * u)
@@ -425,29 +524,31 @@ class Keyboard:
                        dark if marked else RAMPS["steel"][9])
         # The label sits where a full keyboard has its navigation keys.
         label_box = (ax, top + 4, ax + arrows_w - 1, y2 - 3)
-        self.legend(MOVE, label_box, PERSIAN_BOLD, 20, YELLOW)
+        self.legend(self.edition.move, label_box, self.edition.legend_font,
+                    20, YELLOW)
 
 
-def draw_story(canvas):
+def draw_story(canvas, edition):
     canvas.fill((24, RULE_ROWS[0], WIDTH - 25, RULE_ROWS[1]), CYAN)
-    sizes = [st.fit(line, PERSIAN_BOLD, 600, bottom - top + 1)
-             for line, (top, bottom) in zip(STORY, STORY_ROWS)]
+    font = edition.story_font
+    sizes = [st.fit(line, font, 600, bottom - top + 1)
+             for line, (top, bottom) in zip(edition.story, STORY_ROWS)]
     size = min(min(sizes), 19)
-    for line, (top, bottom) in zip(STORY, STORY_ROWS):
-        ink = st.coverage(line, PERSIAN_BOLD, size)
+    for line, (top, bottom) in zip(edition.story, STORY_ROWS):
+        ink = st.coverage(line, font, size)
         x, y = place(ink, 0, top, WIDTH - 1, bottom)
         canvas.put(st.tinted(ink, YELLOW).image, x, y)
 
 
-def build():
+def build(edition):
     canvas = Canvas()
-    draw_titles(canvas)
-    draw_box(canvas)
-    draw_headings(canvas)
-    draw_mission(canvas)
-    draw_enter_line(canvas)
-    Keyboard(canvas).paint()
-    draw_story(canvas)
+    draw_titles(canvas, edition)
+    draw_box(canvas, edition)
+    draw_headings(canvas, edition)
+    draw_mission(canvas, edition)
+    draw_enter_line(canvas, edition)
+    Keyboard(canvas, edition).paint()
+    draw_story(canvas, edition)
     canvas.check()
     # The game's numbers need a plain ground to be read on.
     well = canvas.image.crop(SCORE_AREA)
@@ -524,15 +625,16 @@ def write_preview(panel_path, preview_path):
 
 
 def main():
-    os.makedirs(BITMAPS, exist_ok=True)
-    os.makedirs(os.path.dirname(PREVIEW), exist_ok=True)
     missing = [f for f, _ in SPRITES.values()
                if not os.path.exists(os.path.join(BITMAPS, f))]
     if missing:
         print("title_panel: drawing stand-ins for missing " + ", ".join(missing),
               file=sys.stderr)
-    bmp.write_bmp16(OUTPUT, to_rows(build()), extra_bytes=2)
-    write_preview(OUTPUT, PREVIEW)
+    for edition in EDITIONS:
+        os.makedirs(os.path.dirname(edition.output), exist_ok=True)
+        os.makedirs(os.path.dirname(edition.preview), exist_ok=True)
+        bmp.write_bmp16(edition.output, to_rows(build(edition)), extra_bytes=2)
+        write_preview(edition.output, edition.preview)
 
 
 if __name__ == "__main__":
