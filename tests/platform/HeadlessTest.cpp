@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,6 +88,9 @@ TEST(HeadlessTest, SaveWindowPng_WritesTheClientPixels) {
   EXPECT_EQ(differences, 0);
   EXPECT_EQ(picture.At(0, 0), 0xFF0000u);
   EXPECT_EQ(picture.At(299, 79), 0x010203u);
+
+  // A full disk is a failure, not a cut-off picture.
+  EXPECT_FALSE(headless::SaveWindowPng("/dev/full"));
 }
 
 TEST(HeadlessTest, Window_IsEmptyBeforeAndAfterItsLife) {
