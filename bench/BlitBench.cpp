@@ -21,6 +21,7 @@
 #include "platform/hosts/headless/headless.h"
 #include "platform/resource_module.h"
 #include "platform/win32.h"
+#include "tests/support/Surface.h"
 
 namespace {
 
@@ -41,50 +42,22 @@ constexpr PictureInfo kPictures[] = {
 
 HINSTANCE Module() { return ModuleHandle(executableResources); }
 
-// The 1000 x 700 32-bit frame our blits draw into.
-class OurFrame {
- public:
-  OurFrame() {
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateCompatibleBitmap(dc_, kFrameWidth, kFrameHeight);
-    old_ = SelectObject(dc_, bitmap_);
-  }
-  ~OurFrame() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-    DeleteObject(bitmap_);
-  }
-  OurFrame(const OurFrame&) = delete;
-  OurFrame& operator=(const OurFrame&) = delete;
-  HDC dc() const { return dc_; }
-
- private:
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-};
+// The 1000 x 700 32-bit frame our blits draw into, made as the back buffer is.
+testsupport::Surface OurFrame() { return testsupport::Surface::Compatible(kFrameWidth, kFrameHeight); }
 
 // A picture loaded the way the game loads it, selected into its own DC.
 class OurPicture {
  public:
-  explicit OurPicture(WORD id) : dc_(CreateCompatibleDC(nullptr)), bitmap_(dc_, id, Module()) {
-    old_ = SelectObject(dc_, bitmap_.handle);
-  }
-  ~OurPicture() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-  }
-  OurPicture(const OurPicture&) = delete;
-  OurPicture& operator=(const OurPicture&) = delete;
-  HDC dc() const { return dc_; }
+  explicit OurPicture(WORD id)
+      : bitmap_(nullptr, id, Module()), surface_(testsupport::Surface::Around(bitmap_.handle)) {}
+  HDC dc() const { return surface_.dc(); }
   const Bitmap& bitmap() const { return bitmap_; }
   int width() const { return bitmap_.width; }
   int height() const { return bitmap_.height; }
 
  private:
-  HDC dc_;
   Bitmap bitmap_;
-  HGDIOBJ old_;
+  testsupport::Surface surface_;
 };
 
 // The same picture as an SDL surface: the resource's rows, top row first.
@@ -164,7 +137,7 @@ void CountPixels(benchmark::State& state, int width, int height) {
 }
 
 void OurBlit(benchmark::State& state, WORD id, bool keyed) {
-  OurFrame frame;
+  const testsupport::Surface frame = OurFrame();
   OurPicture picture(id);
   const int w = picture.width(), h = picture.height();
   for (auto _ : state) {
@@ -180,7 +153,7 @@ void OurBlit(benchmark::State& state, WORD id, bool keyed) {
 // A draw wholly outside the frame: what every call pays before its first
 // pixel (two handle lookups and the clipping).
 void OurFixedCost(benchmark::State& state) {
-  OurFrame frame;
+  const testsupport::Surface frame = OurFrame();
   OurPicture picture(2004);
   const int w = picture.width(), h = picture.height();
   for (auto _ : state) {
@@ -204,7 +177,7 @@ void SdlBlit(benchmark::State& state, WORD id, bool keyed) {
 // What the game pays per draw: Bitmap::Paint makes and deletes its own memory
 // DC around the TransparentBlt.
 void BitmapPaint(benchmark::State& state, WORD id) {
-  OurFrame frame;
+  const testsupport::Surface frame = OurFrame();
   Bitmap bitmap(frame.dc(), id, Module());
   for (auto _ : state) {
     bitmap.Paint(frame.dc(), Left(bitmap.width), Top(bitmap.height), TRUE, kKey);
@@ -216,7 +189,7 @@ void BitmapPaint(benchmark::State& state, WORD id) {
 // ---- The whole frame: the back buffer's fill and its copy to the window ----
 
 void BitBltFrame(benchmark::State& state) {
-  OurFrame source, destination;
+  const testsupport::Surface source = OurFrame(), destination = OurFrame();
   for (auto _ : state) {
     BitBlt(destination.dc(), 0, 0, kFrameWidth, kFrameHeight, source.dc(), 0, 0, SRCCOPY);
     benchmark::ClobberMemory();
@@ -235,7 +208,7 @@ void MemcpyFrame(benchmark::State& state) {
 }
 
 void FillRectFrame(benchmark::State& state) {
-  OurFrame frame;
+  const testsupport::Surface frame = OurFrame();
   const RECT all{0, 0, kFrameWidth, kFrameHeight};
   for (auto _ : state) {
     HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
@@ -258,7 +231,7 @@ void MemsetFrame(benchmark::State& state) {
 
 // The star field's 200 single pixels.
 void SetPixelStars(benchmark::State& state) {
-  OurFrame frame;
+  const testsupport::Surface frame = OurFrame();
   std::vector<POINT> stars(200);
   for (std::size_t i = 0; i < stars.size(); ++i)
     stars[i] = {static_cast<LONG>(i * 7919 % kFrameWidth), static_cast<LONG>(i * 104729 % kFrameHeight)};

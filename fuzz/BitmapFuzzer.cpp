@@ -14,6 +14,7 @@
 #include "graphics/Bitmap.h"
 #include "platform/resource_module.h"
 #include "platform/win32.h"
+#include "tests/support/Surface.h"
 
 namespace {
 
@@ -22,32 +23,12 @@ constexpr int targetWidth = 160;
 constexpr int targetHeight = 120;
 constexpr COLORREF magenta = 0xFF00FF;
 
-struct Target {
-  HDC dc = nullptr;
-  HBITMAP section = nullptr;
-  HGDIOBJ replaced = nullptr;
-};
-
 // One drawing target for the whole run, so every input pays only for its own
 // picture.
-Target& DrawingTarget() {
-  static Target target = [] {
-    Target made;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = targetWidth;
-    info.bmiHeader.biHeight = -targetHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    made.dc = CreateCompatibleDC(nullptr);
-    made.section = CreateDIBSection(made.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!made.dc || !made.section || !bits) std::abort();
-    made.replaced = SelectObject(made.dc, made.section);
-    return made;
-  }();
-  return target;
+HDC DrawingTarget() {
+  static const testsupport::Surface target(targetWidth, -targetHeight, 32);
+  if (!target) std::abort();
+  return target.dc();
 }
 
 void PaintEveryWay(const Bitmap& bitmap, HDC dc) {
@@ -91,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ResourceEntry entry{nullptr, 2, bitmapId, 1033, data, static_cast<DWORD>(size)};
   const ResourceModule module{&entry, 1};
   const HINSTANCE instance = ModuleHandle(module);
-  HDC dc = DrawingTarget().dc;
+  HDC dc = DrawingTarget();
 
   Bitmap bitmap(dc, bitmapId, instance);
   if (bitmap.handle != nullptr) {

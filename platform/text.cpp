@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "demo/demo_tap_internal.h"
 #include "platform/font_internal.h"
@@ -124,119 +126,47 @@ namespace {
 // wsprintfA never writes more than this, terminating zero included.
 constexpr int formatLimit = 1024;
 
-class BoundedOutput {
- public:
-  explicit BoundedOutput(char* buffer) : buffer_(buffer) {}
-  void Put(char c) {
-    if (count_ < formatLimit - 1) buffer_[count_++] = c;
-  }
-  void Put(const char* text, int length) {
-    for (int i = 0; i < length; ++i) Put(text[i]);
-  }
-  void Repeat(char c, int times) {
-    for (int i = 0; i < times; ++i) Put(c);
-  }
-  int Finish() {
-    buffer_[count_] = '\0';
-    return count_;
-  }
-
- private:
-  char* buffer_;
-  int count_ = 0;
-};
-
-struct Field {
-  bool leftAlign = false;
-  bool zeroPad = false;
-  bool alternate = false;
-  int width = 0;
-  int precision = -1;
-};
-
-// Field widths past the output limit change nothing, so parsing saturates there.
+// Field widths and precisions past the output limit change nothing, so parsing saturates there.
 int ReadNumber(const char*& p) {
   int value = 0;
   while (*p >= '0' && *p <= '9') {
     if (value < formatLimit) value = value * 10 + (*p - '0');
     ++p;
   }
-  return value;
+  return std::min(value, formatLimit);
 }
 
-void PutPadded(BoundedOutput& out, const Field& field, const char* prefix, int prefixLength, const char* body,
-               int bodyLength, bool numeric) {
-  const int used = prefixLength + bodyLength;
-  const int pad = field.width > used ? field.width - used : 0;
-  if (field.leftAlign) {
-    out.Put(prefix, prefixLength);
-    out.Put(body, bodyLength);
-    out.Repeat(' ', pad);
-  } else if (field.zeroPad && numeric) {
-    // Zeros go between the sign and the digits: "%05d" of -5 is "-0005".
-    out.Put(prefix, prefixLength);
-    out.Repeat('0', pad);
-    out.Put(body, bodyLength);
-  } else {
-    out.Repeat(' ', pad);
-    out.Put(prefix, prefixLength);
-    out.Put(body, bodyLength);
-  }
-}
-
-void PutNumber(BoundedOutput& out, const Field& field, unsigned long long magnitude, bool negative, int base,
-               bool upper) {
-  const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  char reversed[32];
-  int count = 0;
-  do {
-    reversed[count++] = digitSet[magnitude % base];
-    magnitude /= base;
-  } while (magnitude != 0);
-  char body[formatLimit + 32];
-  int length = 0;
-  for (int zeros = field.precision - count; zeros > 0 && length < formatLimit; --zeros) body[length++] = '0';
-  while (count > 0) body[length++] = reversed[--count];
-  char prefix[3];
-  int prefixLength = 0;
-  if (negative) prefix[prefixLength++] = '-';
-  if (field.alternate && base == 16) {
-    prefix[prefixLength++] = '0';
-    prefix[prefixLength++] = upper ? 'X' : 'x';
-  }
-  Field padding = field;
-  if (field.precision >= 0) padding.zeroPad = false;
-  PutPadded(out, padding, prefix, prefixLength, body, length, true);
-}
-
-// The argument list is started by the caller (wsprintfA), which the static
-// analyser cannot see across the call.
-// NOLINTBEGIN(clang-analyzer-valist.Uninitialized)
-int FormatBounded(char* buffer, const char* format, va_list args) {
-  BoundedOutput out(buffer);
+// wsprintfA's format as one vsnprintf takes with the same arguments. Only the
+// conversions wsprintfA knows reach vsnprintf, each with the flags it honours
+// for that conversion; 'l' is dropped (32 bits, as on Windows), and anything
+// else after a '%' stands for itself, so no format can make vsnprintf read an
+// argument of another type or write through one ("%n", "%f", "%*d").
+std::string PortableFormat(const char* format) {
+  std::string out;
   for (const char* p = format; *p;) {
     if (*p != '%') {
-      out.Put(*p++);
+      out += *p++;
       continue;
     }
     ++p;
-    Field field;
+    bool leftAlign = false, zeroPad = false, alternate = false;
     for (;; ++p) {
       if (*p == '-')
-        field.leftAlign = true;
+        leftAlign = true;
       else if (*p == '0')
-        field.zeroPad = true;
+        zeroPad = true;
       else if (*p == '#')
-        field.alternate = true;
+        alternate = true;
       else
         break;
     }
-    field.width = ReadNumber(p);
+    const int width = ReadNumber(p);
+    int precision = -1;
     if (*p == '.') {
       ++p;
-      field.precision = ReadNumber(p);
+      precision = ReadNumber(p);
     }
-    // 'l' is 32 bits as on Windows; 'h' narrows to 16.
+    // 'h' narrows to 16 bits.
     bool narrow = false;
     if (*p == 'l') {
       ++p;
@@ -244,58 +174,40 @@ int FormatBounded(char* buffer, const char* format, va_list args) {
       narrow = true;
       ++p;
     }
-    switch (const char type = *p) {
-      case '\0':
-        return out.Finish();
-      case 'd':
-      case 'i': {
-        long long value = va_arg(args, int);
-        if (narrow) value = static_cast<short>(value);
-        const bool negative = value < 0;
-        PutNumber(out, field, negative ? 0ULL - static_cast<unsigned long long>(value) : value, negative, 10,
-                  false);
-        break;
-      }
-      case 'u':
-      case 'x':
-      case 'X': {
-        unsigned long long value = va_arg(args, unsigned int);
-        if (narrow) value = static_cast<unsigned short>(value);
-        PutNumber(out, field, value, false, type == 'u' ? 10 : 16, type == 'X');
-        break;
-      }
-      case 'c': {
-        const char c = static_cast<char>(va_arg(args, int));
-        PutPadded(out, field, "", 0, &c, 1, false);
-        break;
-      }
-      case 's': {
-        const char* text = va_arg(args, const char*);
-        if (!text) text = "(null)";
-        int length = 0;
-        while (text[length] && (field.precision < 0 || length < field.precision) && length < formatLimit)
-          ++length;
-        PutPadded(out, field, "", 0, text, length, false);
-        break;
-      }
-      default:
-        // "%%" and anything unknown put the character itself.
-        out.Put(type);
-        break;
-    }
+    const char type = *p;
+    if (type == '\0') break;
     ++p;
+    const bool integer = std::strchr("diuxX", type) != nullptr;
+    if (!integer && type != 'c' && type != 's') {
+      // "%%" and anything unknown put the character itself.
+      out += type == '%' ? "%%" : std::string(1, type);
+      continue;
+    }
+    out += '%';
+    if (leftAlign) out += '-';
+    if (zeroPad && integer) out += '0';
+    if (alternate && (type == 'x' || type == 'X')) out += '#';
+    if (width > 0) out += std::to_string(width);
+    if (precision >= 0) out += '.' + std::to_string(precision);
+    if (narrow && integer) out += 'h';
+    out += type;
   }
-  return out.Finish();
+  return out;
 }
-// NOLINTEND(clang-analyzer-valist.Uninitialized)
 
 }  // namespace
 
 int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...) {
   if (!buffer || !format) return 0;
+  const std::string portable = PortableFormat(format);
   va_list args;
   va_start(args, format);
-  const int written = FormatBounded(buffer, format, args);
+  const int wanted = std::vsnprintf(buffer, formatLimit, portable.c_str(), args);
   va_end(args);
-  return written;
+  if (wanted < 0) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  // Windows answers with what it wrote, not with what would have fitted.
+  return std::min(wanted, formatLimit - 1);
 }

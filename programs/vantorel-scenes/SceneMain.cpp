@@ -17,56 +17,29 @@
 #include "game/GameState.h"
 #include "graphics/Bitmap.h"
 #include "graphics/StarryBackground.h"
-#include "sprites/Sprite.h"
 #include "programs/vantorel-scenes/BmpFile.h"
 #include "programs/vantorel-scenes/SceneModule.h"
+#include "sprites/Sprite.h"
+#include "tests/support/Surface.h"
 
 namespace {
 
 constexpr int sceneWidth = 1000;
 constexpr int sceneHeight = 700;
 
-// A 32-bit top-down section in a memory DC: the scenes' canvas.
-struct Canvas {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ replaced = nullptr;
-  std::uint32_t* pixels = nullptr;
-};
-
-bool OpenCanvas(Canvas& canvas) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = sceneWidth;
-  info.bmiHeader.biHeight = -sceneHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  canvas.dc = CreateCompatibleDC(nullptr);
-  canvas.bitmap = CreateDIBSection(canvas.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (canvas.dc == nullptr || canvas.bitmap == nullptr || bits == nullptr) return false;
-  canvas.pixels = static_cast<std::uint32_t*>(bits);
-  canvas.replaced = SelectObject(canvas.dc, canvas.bitmap);
-  return true;
+std::uint32_t* Pixels(const testsupport::Surface& canvas) {
+  return static_cast<std::uint32_t*>(canvas.bits());
 }
 
-void CloseCanvas(Canvas& canvas) {
-  if (canvas.dc != nullptr) {
-    SelectObject(canvas.dc, canvas.replaced);
-    DeleteDC(canvas.dc);
-  }
-  if (canvas.bitmap != nullptr) DeleteObject(canvas.bitmap);
+void Clear(const testsupport::Surface& canvas) {
+  for (int i = 0; i < sceneWidth * sceneHeight; ++i) Pixels(canvas)[i] = 0;
 }
 
-void Clear(const Canvas& canvas) {
-  for (int i = 0; i < sceneWidth * sceneHeight; ++i) canvas.pixels[i] = 0;
-}
-
-bool Save(const Canvas& canvas, const std::string& folder, const char* name) {
+bool Save(const testsupport::Surface& canvas, const std::string& folder, const char* name) {
+  std::uint32_t* pixels = Pixels(canvas);
   // The fourth byte of a 32-bit pixel is not part of its colour.
-  for (int i = 0; i < sceneWidth * sceneHeight; ++i) canvas.pixels[i] &= 0xFFFFFF;
-  const bool saved = WriteBmp(folder + "/" + name + ".bmp", canvas.pixels, sceneWidth, sceneHeight);
+  for (int i = 0; i < sceneWidth * sceneHeight; ++i) pixels[i] &= 0xFFFFFF;
+  const bool saved = WriteBmp(folder + "/" + name + ".bmp", pixels, sceneWidth, sceneHeight);
   std::printf("scene %s.bmp%s\n", name, saved ? "" : " NOT WRITTEN");
   return saved;
 }
@@ -117,9 +90,9 @@ struct FrameTimes {
   double frame = -1;    // DrawScene and the copy to a window, as the frame loop does them
 };
 
-FrameTimes TimeFrames(HINSTANCE module, const Canvas& canvas, int frames) {
+FrameTimes TimeFrames(HINSTANCE module, const testsupport::Surface& canvas, int frames) {
   FrameTimes times;
-  times.drawing = MillisecondsEach(frames, [&] { DrawScene(canvas.dc); });
+  times.drawing = MillisecondsEach(frames, [&] { DrawScene(canvas.dc()); });
 
   WNDCLASSEXA windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -136,9 +109,9 @@ FrameTimes TimeFrames(HINSTANCE module, const Canvas& canvas, int frames) {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 
   times.frame = MillisecondsEach(frames, [&] {
-    DrawScene(canvas.dc);
+    DrawScene(canvas.dc());
     HDC windowDc = GetDC(window);
-    BitBlt(windowDc, 0, 0, sceneWidth, sceneHeight, canvas.dc, 0, 0, SRCCOPY);
+    BitBlt(windowDc, 0, 0, sceneWidth, sceneHeight, canvas.dc(), 0, 0, SRCCOPY);
     ReleaseDC(window, windowDc);
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
   });
@@ -162,34 +135,39 @@ int main(int argc, char** argv) {
   std::printf("\n");
 
   const HINSTANCE module = SceneModule();
-  Canvas canvas;
-  if (!ConfigureGame(module) || !OpenCanvas(canvas)) {
-    std::fprintf(stderr, "no engine or no canvas\n");
+  if (!ConfigureGame(module)) {
+    std::fprintf(stderr, "no engine\n");
     return 1;
   }
-  LoadPictures(module, canvas.dc);
+  // The scenes' canvas: a 32-bit top-down section.
+  const testsupport::Surface canvas(sceneWidth, -sceneHeight, 32);
+  if (!canvas || !canvas.bits()) {
+    std::fprintf(stderr, "no canvas\n");
+    return 1;
+  }
+  LoadPictures(module, canvas.dc());
   crt::srand(7);
   background = new StarryBackground(sceneWidth, sceneHeight, 200, 50);
 
   bool saved = true;
   Clear(canvas);
-  background->Paint(canvas.dc);
+  background->Paint(canvas.dc());
   saved &= Save(canvas, folder, "stars");
 
   Clear(canvas);
-  groundBitmap->Paint(canvas.dc, 0, 635, FALSE, keyColor);
+  groundBitmap->Paint(canvas.dc(), 0, 635, FALSE, keyColor);
   saved &= Save(canvas, folder, "ground");
 
   PlaceEverySprite();
   Clear(canvas);
-  background->Paint(canvas.dc);
-  engine->PaintSprites(canvas.dc);
+  background->Paint(canvas.dc());
+  engine->PaintSprites(canvas.dc());
   saved &= Save(canvas, folder, "sprites");
 
   const int table[highScoreCount] = {1234, 567, 89, 1, 2};
   for (int i = 0; i < highScoreCount; ++i) highScores[i] = table[i];
   attractMode = 1;
-  DrawScene(canvas.dc);
+  DrawScene(canvas.dc());
   saved &= Save(canvas, folder, "attract");
 
   attractMode = 0;
@@ -197,17 +175,17 @@ int main(int argc, char** argv) {
   livesLeft = 3;
   baseHitPoints = 1000;
   gameOver = 0;
-  DrawScene(canvas.dc);
+  DrawScene(canvas.dc());
   saved &= Save(canvas, folder, "play");
 
   gameOver = 1;
   livesLeft = 0;
-  DrawScene(canvas.dc);
+  DrawScene(canvas.dc());
   saved &= Save(canvas, folder, "defeat");
 
   livesLeft = 2;
   baseHitPoints = 0;
-  DrawScene(canvas.dc);
+  DrawScene(canvas.dc());
   saved &= Save(canvas, folder, "victory");
 
   if (frames > 0) {
@@ -227,6 +205,5 @@ int main(int argc, char** argv) {
   delete background;
   for (const BitmapSlot& entry : bitmapSlots) delete *entry.slot;
   delete engine;
-  CloseCanvas(canvas);
   return saved ? 0 : 1;
 }

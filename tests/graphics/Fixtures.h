@@ -7,8 +7,8 @@
 
 #include "platform/resource_module.h"
 #include "platform/win32.h"
-#include "tests/support/Dib.h"
 #include "tests/support/Rect.h"
+#include "tests/support/Surface.h"
 
 namespace fixtures {
 
@@ -21,13 +21,8 @@ struct Dib {
   std::vector<RGBQUAD> table;
   std::vector<BYTE> pixels;
 
-  Dib(int width, int height, int bitCount, std::vector<RGBQUAD> colors = {}) : table(std::move(colors)) {
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<WORD>(bitCount);
-    header.biCompression = BI_RGB;
+  Dib(int width, int height, int bitCount, std::vector<RGBQUAD> colors = {})
+      : header(testsupport::InfoHeader(width, height, bitCount)), table(std::move(colors)) {
     header.biSizeImage = static_cast<DWORD>(RowBytes(width, bitCount) * height);
     header.biClrUsed = static_cast<DWORD>(table.size());
     pixels.assign(header.biSizeImage, 0);

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/hosts/headless/headless.h"
 #include "platform/win32.h"
 #include "tests/support/ScratchFolder.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
 
 namespace {
 
@@ -29,63 +34,39 @@ HWND OpenWindow(int width, int height) {
                          nullptr);
 }
 
-std::uint32_t Big32(const std::vector<BYTE>& bytes, std::size_t at) {
-  return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
-         std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+// The picture in a PNG file as 0x00RRGGBB pixels, top row first; empty when
+// the file does not decode.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+};
+
+Picture ReadPng(const std::string& path) {
+  const std::string file = testsupport::ReadFile(path);
+  Picture picture;
+  int channels = 0;
+  stbi_uc* rgb =
+      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.data()), static_cast<int>(file.size()),
+                            &picture.width, &picture.height, &channels, 3);
+  if (!rgb) return {};
+  EXPECT_EQ(channels, 3);  // written without alpha
+  picture.pixels.resize(std::size_t(picture.width) * picture.height);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+    picture.pixels[i] = std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+  stbi_image_free(rgb);
+  return picture;
 }
 
-// Bit by bit, unlike the writer's table, so the two cannot share a mistake.
-std::uint32_t Crc32(const BYTE* data, std::size_t size) {
-  std::uint32_t crc = 0xFFFFFFFF;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-// The filtered rows of a PNG whose IDAT holds stored deflate blocks; checks
-// the chunk CRCs and the block lengths on the way.
-std::vector<BYTE> StoredRows(const std::vector<BYTE>& png, std::uint32_t* width, std::uint32_t* height) {
-  const BYTE signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  EXPECT_TRUE(png.size() > 8 && std::equal(std::begin(signature), std::end(signature), png.begin()));
-  std::vector<BYTE> zlib;
-  for (std::size_t at = 8; at + 12 <= png.size();) {
-    const std::uint32_t length = Big32(png, at);
-    const std::string type(png.begin() + at + 4, png.begin() + at + 8);
-    EXPECT_EQ(Crc32(png.data() + at + 4, length + 4), Big32(png, at + 8 + length)) << type;
-    if (type == "IHDR") {
-      *width = Big32(png, at + 8);
-      *height = Big32(png, at + 12);
-      EXPECT_EQ(png[at + 16], 8);  // bits per channel
-      EXPECT_EQ(png[at + 17], 2);  // RGB
-    }
-    if (type == "IDAT") zlib.insert(zlib.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
-    at += 12 + length;
-  }
-  std::vector<BYTE> rows;
-  std::size_t at = 2;
-  for (bool last = false; !last && at + 5 <= zlib.size();) {
-    last = zlib[at] & 1;
-    const unsigned length = zlib[at + 1] | zlib[at + 2] << 8;
-    EXPECT_EQ(length ^ 0xFFFF, unsigned(zlib[at + 3] | zlib[at + 4] << 8));
-    rows.insert(rows.end(), zlib.begin() + at + 5, zlib.begin() + at + 5 + length);
-    at += 5 + length;
-  }
-  std::uint32_t a = 1, b = 0;
-  for (BYTE byte : rows) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  EXPECT_EQ(Big32(zlib, at), b << 16 | a);
-  return rows;
-}
-
-TEST(HeadlessTest, SaveWindowPng_WritesTheClientPixelsAsRgbRows) {
+TEST(HeadlessTest, SaveWindowPng_WritesTheClientPixels) {
   headless::Reset();
-  // Wide enough that the picture needs more than one stored block.
   HWND window = OpenWindow(300, 80);
   HDC dc = GetDC(window);
+  // Rows of stripes and a gradient, which compress differently from one
+  // another, and single pixels at the corners.
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 300; ++x)
+      SetPixel(dc, x, y, y < 40 ? RGB(x % 7 * 30, y * 3, 255 - x % 256) : RGB(x / 2, 0, (x * y) % 256));
   SetPixel(dc, 0, 0, RGB(255, 0, 0));
   SetPixel(dc, 299, 79, RGB(1, 2, 3));
   ReleaseDC(window, dc);
@@ -94,19 +75,22 @@ TEST(HeadlessTest, SaveWindowPng_WritesTheClientPixelsAsRgbRows) {
 
   const testsupport::ScratchFolder folder;
   ASSERT_TRUE(headless::SaveWindowPng(folder / "window.png"));
-  const std::string file = testsupport::ReadFile(folder / "window.png");
-  const std::vector<BYTE> png(file.begin(), file.end());
+  const Picture picture = ReadPng(folder / "window.png");
+  ASSERT_EQ(picture.width, 300);
+  ASSERT_EQ(picture.height, 80);
+  int differences = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const COLORREF shown = headless::WindowPixel(x, y);
+      const std::uint32_t expected = GetRValue(shown) << 16 | GetGValue(shown) << 8 | GetBValue(shown);
+      differences += picture.At(x, y) != expected;
+    }
+  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(picture.At(0, 0), 0xFF0000u);
+  EXPECT_EQ(picture.At(299, 79), 0x010203u);
 
-  std::uint32_t width = 0, height = 0;
-  const std::vector<BYTE> rows = StoredRows(png, &width, &height);
-  ASSERT_EQ(width, 300u);
-  ASSERT_EQ(height, 80u);
-  ASSERT_EQ(rows.size(), (300u * 3 + 1) * 80);
-  const std::size_t stride = 300 * 3 + 1;
-  EXPECT_EQ(rows[0], 0);  // filter None
-  EXPECT_EQ(std::vector<BYTE>(rows.begin() + 1, rows.begin() + 4), (std::vector<BYTE>{255, 0, 0}));
-  const std::size_t last = 79 * stride + 1 + 299 * 3;
-  EXPECT_EQ(std::vector<BYTE>(rows.begin() + last, rows.begin() + last + 3), (std::vector<BYTE>{1, 2, 3}));
+  // A full disk is a failure, not a cut-off picture.
+  EXPECT_FALSE(headless::SaveWindowPng("/dev/full"));
 }
 
 TEST(HeadlessTest, Window_IsEmptyBeforeAndAfterItsLife) {

@@ -257,6 +257,20 @@ TEST(WsprintfTest, Integers_FollowFlagsWidthAndPrecision) {
     EXPECT_EQ(Format(c.format, c.value), c.expected) << c.format << " of " << c.value;
 }
 
+// Conversions and modifiers wsprintfA does not know must not reach the C
+// library's formatter, where they would read an argument of another type or
+// write through one.
+TEST(WsprintfTest, UnknownConversions_PutTheirCharacterAndTakeNoArgument) {
+  struct Case {
+    const char* format;
+    const char* expected;
+  } cases[] = {
+      {"%n|%d", "n|7"},    {"%f|%d", "f|7"}, {"%*d|%d", "*d|7"},  {"%+d|%d", "+d|7"},
+      {"%lld|%d", "ld|7"}, {"%p|%d", "p|7"}, {"%5.2e|%d", "e|7"}, {"%d|%", "7|"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Format(c.format, 7), c.expected) << c.format;
+}
+
 TEST(WsprintfTest, Strings_PadTruncateAndShowNull) {
   struct Case {
     const char* format;

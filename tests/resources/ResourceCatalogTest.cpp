@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/hosts/headless/headless.h"
+#include "tests/support/Surface.h"
 
 namespace {
 
@@ -297,55 +298,23 @@ bool NearMagenta(std::uint32_t rgb) {
 
 class TransparentDraw : public ::testing::Test {
  protected:
-  void SetUp() override {
-    headless::Reset();
-    memoryDC = CreateCompatibleDC(nullptr);
-    targetDC = CreateCompatibleDC(nullptr);
-    ASSERT_NE(memoryDC, nullptr);
-    ASSERT_NE(targetDC, nullptr);
-  }
-  void TearDown() override {
-    if (memoryDC) DeleteDC(memoryDC);
-    if (targetDC) DeleteDC(targetDC);
-  }
+  void SetUp() override { headless::Reset(); }
 
   // Draws the picture with key 0xFF00FF over black; returns the target's
   // pixels as 0x00RRGGBB, empty when the picture cannot be drawn.
-  std::vector<std::uint32_t> DrawOverBlack(const BitmapFacts& facts) {
+  static std::vector<std::uint32_t> DrawOverBlack(const BitmapFacts& facts) {
     const ResourceEntry* entry = FindBitmap(facts.id);
     if (!entry) return {};
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(entry->data);
-    void* sourceBits = nullptr;
-    HBITMAP source = CreateDIBSection(memoryDC, info, DIB_RGB_COLORS, &sourceBits, nullptr, 0);
-    if (!source || !sourceBits) return {};
-    std::memcpy(sourceBits, entry->data + 40 + 4 * facts.colorsUsed,
+    const testsupport::Surface source(reinterpret_cast<const BITMAPINFO*>(entry->data));
+    const testsupport::Surface target(facts.width, facts.height, 32);
+    if (!source || !target) return {};
+    std::memcpy(source.bits(), entry->data + 40 + 4 * facts.colorsUsed,
                 Stride(facts.width, facts.bitCount) * facts.height);
-
-    BITMAPINFO targetInfo{};
-    targetInfo.bmiHeader = {
-        sizeof(BITMAPINFOHEADER), facts.width, facts.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* targetBits = nullptr;
-    HBITMAP target = CreateDIBSection(targetDC, &targetInfo, DIB_RGB_COLORS, &targetBits, nullptr, 0);
-    std::vector<std::uint32_t> pixels;
-    if (target && targetBits) {
-      std::size_t count = static_cast<std::size_t>(facts.width) * facts.height;
-      std::memset(targetBits, 0, count * 4);
-      HGDIOBJ oldSource = SelectObject(memoryDC, source);
-      HGDIOBJ oldTarget = SelectObject(targetDC, target);
-      TransparentBlt(targetDC, 0, 0, facts.width, facts.height, memoryDC, 0, 0, facts.width, facts.height,
-                     RGB(255, 0, 255));
-      SelectObject(memoryDC, oldSource);
-      SelectObject(targetDC, oldTarget);
-      const auto* bits = static_cast<const std::uint32_t*>(targetBits);
-      pixels.assign(bits, bits + count);
-    }
-    if (target) DeleteObject(target);
-    DeleteObject(source);
-    return pixels;
+    TransparentBlt(target.dc(), 0, 0, facts.width, facts.height, source.dc(), 0, 0, facts.width, facts.height,
+                   RGB(255, 0, 255));
+    const auto* bits = static_cast<const std::uint32_t*>(target.bits());
+    return {bits, bits + std::size_t(facts.width) * facts.height};
   }
-
-  HDC memoryDC = nullptr;
-  HDC targetDC = nullptr;
 };
 
 TEST_F(TransparentDraw, LeavesNoMagentaRimOnAnyKeyedPicture) {

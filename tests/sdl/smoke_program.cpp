@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/win32.h"
+#include "tests/support/Surface.h"
 
 namespace {
 
@@ -24,17 +25,12 @@ void DrawPattern(HDC dc) {
   FillRect(dc, &topLeft, red);
   DeleteObject(red);
 
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP picture = CreateCompatibleBitmap(dc, kWidth / 2, kHeight / 2);
-  HGDIOBJ old = SelectObject(memory, picture);
+  const auto memory = testsupport::Surface::Compatible(kWidth / 2, kHeight / 2, dc);
   RECT whole{0, 0, kWidth / 2, kHeight / 2};
   HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
-  FillRect(memory, &whole, green);
+  FillRect(memory.dc(), &whole, green);
   DeleteObject(green);
-  BitBlt(dc, kWidth / 2, 0, kWidth / 2, kHeight / 2, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteObject(picture);
-  DeleteDC(memory);
+  BitBlt(dc, kWidth / 2, 0, kWidth / 2, kHeight / 2, memory.dc(), 0, 0, SRCCOPY);
 
   for (int y = 170; y < 190; ++y)
     for (int x = 150; x < 170; ++x) SetPixel(dc, x, y, RGB(255, 255, 0));

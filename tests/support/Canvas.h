@@ -4,48 +4,30 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "tests/support/Surface.h"
 
 namespace testsupport {
 
-class Canvas {
+class Canvas : public Surface {
  public:
   // The client area's size unless told otherwise.
   explicit Canvas(COLORREF fill = RGB(0, 0, 0)) : Canvas(1000, 700, fill) {}
-  Canvas(int width, int height, COLORREF fill) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    surface_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    replaced_ = SelectObject(dc_, surface_);
-    SetBkMode(dc_, TRANSPARENT);
-    SetTextColor(dc_, RGB(255, 255, 255));
+  Canvas(int width, int height, COLORREF fill) : Surface(width, height, 32), width_(width), height_(height) {
+    SetBkMode(dc(), TRANSPARENT);
+    SetTextColor(dc(), RGB(255, 255, 255));
     Fill(fill);
   }
-  ~Canvas() {
-    SelectObject(dc_, replaced_);
-    DeleteObject(surface_);
-    DeleteDC(dc_);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
 
   int width() const { return width_; }
   int height() const { return height_; }
-  HDC dc() const { return dc_; }
 
   void Fill(COLORREF color) {
     RECT all{0, 0, width_, height_};
     HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc_, &all, brush);
+    FillRect(dc(), &all, brush);
     DeleteObject(brush);
   }
-  COLORREF Pixel(int x, int y) const { return GetPixel(dc_, x, y); }
+  COLORREF Pixel(int x, int y) const { return GetPixel(dc(), x, y); }
   // How many pixels differ from `color`.
   int CountNot(COLORREF color) const {
     int count = 0;
@@ -55,15 +37,12 @@ class Canvas {
   }
   // DrawTextA with the canvas's text settings; answers the text's height.
   int Text(const char* text, RECT box, UINT format, int length = -1) {
-    return DrawTextA(dc_, text, length, &box, format);
+    return DrawTextA(dc(), text, length, &box, format);
   }
 
  private:
   int width_;
   int height_;
-  HDC dc_ = nullptr;
-  HBITMAP surface_ = nullptr;
-  HGDIOBJ replaced_ = nullptr;
 };
 
 }  // namespace testsupport
