@@ -196,6 +196,7 @@ int RunDemo(Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  replay::InstallDemos();
   Arguments arguments;
   try {
     arguments = ParseArguments(argc, argv);

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include "demo/demo.h"
+#include "platform/hosts/seam.h"
 
 // clang-format off
 EM_JS(void, web_demo_recorded, (const char* bytes, int size), {
@@ -22,15 +23,27 @@ void HandRecording() {
   if (!bytes.empty()) web_demo_recorded(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-}  // namespace
-
-namespace webdemo {
-
 void OnIdle() {
   if (!demo::Recording() || demo::FinishedRounds().size() == roundsHanded) return;
   roundsHanded = demo::FinishedRounds().size();
   HandRecording();
 }
+
+class HandOver final : public host::Seam {
+ public:
+  void Idle(DWORD milliseconds) override {
+    OnIdle();
+    host::Seam::Idle(milliseconds);
+  }
+};
+
+HandOver handOver;
+
+}  // namespace
+
+namespace webdemo {
+
+void InstallHandOver() { host::Install(&handOver); }
 
 void ReplayEnded(const std::string& summary, const std::string& failure) {
   web_demo_replay_ended(summary.c_str(), failure.c_str());
