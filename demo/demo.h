@@ -29,6 +29,12 @@ namespace demo {
 // installs it; until then recording and playing do nothing.
 void InstallRecorder();
 
+// Called each time the program gives the host the processor (the host's
+// Idle), inside the recorder's account of that moment: a program that hands
+// its recording on as the game goes (the web page) does it from here. Null
+// calls nothing.
+void SetIdleHook(void (*hook)());
+
 // The game's standing, as a check sees it.
 struct GameFacts {
   int score = 0;

@@ -12,6 +12,7 @@ namespace {
 GameFacts NoGame() { return GameFacts{}; }
 GameFacts (*readFacts)() = NoGame;
 GameFacts ReadGameFacts() { return readFacts(); }
+void (*idleHook)() = nullptr;
 
 // The seam the recorder wraps: every call it does not keep goes on there.
 host::Seam* inner = nullptr;
@@ -414,6 +415,11 @@ namespace {
 
 // Stands in for the seam it wraps: keeps or hands out the values a game's
 // path depends on, and passes the rest through.
+void HostIdle(DWORD milliseconds) {
+  if (idleHook) idleHook();
+  Inner().Idle(milliseconds);
+}
+
 class Tap final : public host::Seam {
  public:
   DWORD TickCount() override {
@@ -630,10 +636,10 @@ class Tap final : public host::Seam {
     State& state = Current();
     // A look at the queue from inside Idle may find it empty and idle again;
     // only the outermost call counts.
-    if (state.mode == Mode::Off || state.idleDepth > 0) return Inner().Idle(milliseconds);
+    if (state.mode == Mode::Off || state.idleDepth > 0) return HostIdle(milliseconds);
     ++state.idleDepth;
     state.looksThisIdle = 0;
-    Inner().Idle(milliseconds);
+    HostIdle(milliseconds);
     if (state.mode == Mode::Record) {
       ChangeLog& log = state.recorder.idle;
       if (state.looksThisIdle == 0) {
@@ -722,6 +728,8 @@ Tap tap;
 void InstallRecorder() {
   if (!inner) inner = host::Install(&tap);
 }
+
+void SetIdleHook(void (*hook)()) { idleHook = hook; }
 
 void SetGameFacts(GameFacts (*read)()) { readFacts = read ? read : NoGame; }
 

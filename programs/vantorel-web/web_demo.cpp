@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include "demo/demo.h"
-#include "platform/hosts/seam.h"
 
 // clang-format off
 EM_JS(void, web_demo_recorded, (const char* bytes, int size), {
@@ -29,21 +28,11 @@ void OnIdle() {
   HandRecording();
 }
 
-class HandOver final : public host::Seam {
- public:
-  void Idle(DWORD milliseconds) override {
-    OnIdle();
-    host::Seam::Idle(milliseconds);
-  }
-};
-
-HandOver handOver;
-
 }  // namespace
 
 namespace webdemo {
 
-void InstallHandOver() { host::Install(&handOver); }
+void InstallHandOver() { demo::SetIdleHook(OnIdle); }
 
 void ReplayEnded(const std::string& summary, const std::string& failure) {
   web_demo_replay_ended(summary.c_str(), failure.c_str());

@@ -107,13 +107,11 @@ int PlayDemo(const std::string& path, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef __EMSCRIPTEN__
-  // Beneath the recorder, as the host is: the page is handed the demo from
-  // inside the recorder's idle pass.
-  webdemo::InstallHandOver();
-#endif
   demo::InstallRecorder();
   demo::SetGameFacts(ReadGameFacts);
+#ifdef __EMSCRIPTEN__
+  webdemo::InstallHandOver();
+#endif
   const std::string play = Environment("VANTOREL_PLAY");
   if (!play.empty()) return PlayDemo(play, argc, argv);
 
