@@ -197,6 +197,14 @@ TEST(DemoToolTest, BadDemosEndWithExitTwoTheirReasonAndNoFile) {
   std::string huge = run.demo;
   huge.resize(100u << 20, '\0');
   cases.emplace_back("100 MB", huge);
+  // A megabyte of exposures, each in a look of its own so each would repaint
+  // the window, under a trailer that claims the most frames a demo may hold.
+  cases.emplace_back("515,000 exposures", Edited(run.demo, [](demo::Demo& d) {
+                       std::string& events = d.channels[demo::EventChannel];
+                       events.clear();
+                       for (int i = 0; i < 515'000; ++i) events += "\x01\x03";
+                       d.trailer.frames = demo::mostFrames;
+                     }));
 
   for (const auto& [name, bytes] : cases) {
     Scratch folder;
