@@ -413,13 +413,13 @@ void StopAll() {
 namespace demo {
 namespace {
 
-// Stands in for the seam it wraps: keeps or hands out the values a game's
-// path depends on, and passes the rest through.
 void HostIdle(DWORD milliseconds) {
   if (idleHook) idleHook();
   Inner().Idle(milliseconds);
 }
 
+// Stands in for the seam it wraps: keeps or hands out the values a game's
+// path depends on, and passes the rest, and the loop's news, through.
 class Tap final : public host::Seam {
  public:
   DWORD TickCount() override {
@@ -661,9 +661,11 @@ class Tap final : public host::Seam {
   void PeekStarted() override {
     State& state = Current();
     if (state.mode == Mode::Record && state.idleDepth > 0) ++state.looksThisIdle;
+    Inner().PeekStarted();
   }
 
   void QueueEmpty() override {
+    Inner().QueueEmpty();
     State& state = Current();
     if (state.mode == Mode::Off) return;
     const bool frame = state.tickReadThisPass && state.inputPolledThisPass;
@@ -683,6 +685,7 @@ class Tap final : public host::Seam {
   }
 
   void WindowClosing() override {
+    Inner().WindowClosing();
     State& state = Current();
     state.windowOpen = false;
     if (state.mode == Mode::Record && state.started && !state.recorder.closed) {
@@ -694,6 +697,7 @@ class Tap final : public host::Seam {
   }
 
   bool DrawingWanted() override {
+    if (!Inner().DrawingWanted()) return false;
     State& state = Current();
     if (state.mode != Mode::Play || !state.player.settings.drawOnlyChecked) return true;
     const std::uint32_t frame = state.frames + 1;  // the frame running, or the next
