@@ -8,8 +8,11 @@
 // at the end a check records the window's pixels and the game's standing;
 // playback compares each one and stops at the first difference.
 //
-// A program chooses before WinMain whether to record or to play; the host it
-// links goes on showing the window and playing the sound either way.
+// The recorder is a seam (platform/hosts/seam.h) wrapped around the one the
+// services call: a program installs it in main, tells it how to read the
+// game's standing, and chooses before WinMain whether to record or to play;
+// the host it links goes on showing the window and playing the sound either
+// way. A program that installs nothing runs on its host alone.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +20,22 @@
 #include <vector>
 
 #include "demo/format/demo_file.h"
+#include "demo/format/demo_summary.h"
+#include "platform/win32.h"
 
 namespace demo {
 
-// The game's standing, as a check sees it. The game defines ReadGameFacts;
-// a program without it (a test of the layer alone) reads zeros.
+// Puts the recorder between the services and the host. Only the first call
+// installs it; until then recording and playing do nothing.
+void InstallRecorder();
+
+// Called each time the program gives the host the processor (the host's
+// Idle), inside the recorder's account of that moment: a program that hands
+// its recording on as the game goes (the web page) does it from here. Null
+// calls nothing.
+void SetIdleHook(void (*hook)());
+
+// The game's standing, as a check sees it.
 struct GameFacts {
   int score = 0;
   int lives = 0;
@@ -29,7 +43,9 @@ struct GameFacts {
   bool roundOver = false;  // the end-of-round pause, after victory or defeat
   Table table{};           // the five best scores as the game holds them
 };
-GameFacts ReadGameFacts();
+// How the checks read the game's standing; the program hands the game's own
+// reader over. Without one (a test of the layer alone) it is all zeros.
+void SetGameFacts(GameFacts (*read)());
 
 struct RecordSettings {
   std::string game;      // version
@@ -64,17 +80,12 @@ bool Playing();
 // window's close button.
 void StopPlayback();
 
-struct PlayResult {
+struct PlayResult : Summary {
   bool finished = false;    // played to the demo's end
   bool stopped = false;     // ended early by StopPlayback or the window's close
   bool outOfSync = false;   // a check or the end differed
   std::uint32_t frame = 0;  // where it went out of sync
   std::string what;         // what differed: "pixels", "score", "lives", "base", "rounds", ...
-  std::uint32_t frames = 0;
-  std::vector<Round> rounds;
-  Table table{};
-  std::uint32_t checksMatched = 0;
-  std::uint32_t checksTotal = 0;
 };
 PlayResult PlaybackResult();
 

@@ -11,8 +11,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "demo/format/demo_json.h"
-
 namespace fs = std::filesystem;
 
 namespace demo {
@@ -119,15 +117,6 @@ bool PlaybackFolder::Enter(const Header& header, const std::string& musicFrom, s
     return false;
   }
   return true;
-}
-
-std::string SummaryJson(const Header& header, const PlayResult& result) {
-  return "{\"version\":" + std::to_string(formatVersion) + ",\"game\":" + json::Quote(header.game) +
-         ",\"build\":" + json::Quote(header.build) + ",\"startTick\":" + std::to_string(header.startTick) +
-         ",\"frames\":" + std::to_string(result.frames) + ",\"rounds\":" + RoundsJson(result.rounds) +
-         ",\"table\":" + TableJson(result.table) +
-         ",\"checks\":{\"matched\":" + std::to_string(result.checksMatched) +
-         ",\"total\":" + std::to_string(result.checksTotal) + "}}";
 }
 
 std::string UtcNow() {

@@ -40,11 +40,6 @@ std::string UtcNow();
 // ended and its best round's score.
 std::string DemoFileName(const std::vector<Round>& rounds);
 
-// The one line of JSON that sums up a playback: the demo's version, game,
-// build and start, then what the replay reached (frames, rounds, the table at
-// the end) and how many checks matched.
-std::string SummaryJson(const Header& header, const PlayResult& result);
-
 // Keeps the newest `keep` demos of the folder and any whose round is on the
 // table; removes the rest. Files that are not demos are never touched.
 void PruneDemos(const std::string& folder, const Table& table, std::size_t keep);

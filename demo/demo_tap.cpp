@@ -3,15 +3,44 @@
 #include <optional>
 
 #include "demo/demo.h"
-#include "demo/demo_tap_internal.h"
+#include "platform/hosts/seam.h"
 #include "platform/layer_internal.h"
 
 namespace demo {
-
-// A program that links no game reads a standing of zeros.
-[[gnu::weak]] GameFacts ReadGameFacts() { return GameFacts{}; }
-
 namespace {
+
+GameFacts NoGame() { return GameFacts{}; }
+GameFacts (*readFacts)() = NoGame;
+GameFacts ReadGameFacts() { return readFacts(); }
+void (*idleHook)() = nullptr;
+
+// The seam the recorder wraps: every call it does not keep goes on there.
+host::Seam* inner = nullptr;
+host::Seam& Inner() { return *inner; }
+
+// The format's plain values, from the host's and back.
+Event FromHost(const host::Event& event) {
+  return Event{static_cast<EventKind>(event.kind), event.x, event.y, event.left};
+}
+host::Event ToHost(const Event& event) {
+  host::Event out;
+  out.kind = static_cast<host::EventKind>(event.kind);
+  out.x = event.x;
+  out.y = event.y;
+  out.left = event.left;
+  return out;
+}
+JoystickReading FromHost(const JOYINFO& info) {
+  return JoystickReading{info.wXpos, info.wYpos, info.wZpos, info.wButtons};
+}
+JOYINFO ToHost(const JoystickReading& reading) {
+  JOYINFO info{};
+  info.wXpos = reading.x;
+  info.wYpos = reading.y;
+  info.wZpos = reading.z;
+  info.wButtons = reading.buttons;
+  return info;
+}
 
 enum class Mode { Off, Record, Play };
 
@@ -214,21 +243,21 @@ void Pace(DWORD reading) {
   Player& player = Current().player;
   if (!player.haveTick) {
     player.firstTick = reading;
-    player.hostStart = host::TickCount();
+    player.hostStart = Inner().TickCount();
     return;
   }
   for (;;) {
     if (player.closeRequested) return;
-    const DWORD elapsed = host::TickCount() - player.hostStart;
+    const DWORD elapsed = Inner().TickCount() - player.hostStart;
     const DWORD due = reading - player.firstTick;
     if (static_cast<LONG>(elapsed - due) >= 0) return;
-    host::Idle(due - elapsed);
+    Inner().Idle(due - elapsed);
     // The host's own events (its close button, its fullscreen keys) go on
     // being taken while the demo waits.
     host::Event event;
-    while (host::PollEvent(&event))
+    while (Inner().PollEvent(&event))
       if (event.kind == host::EventKind::Close) StopPlayback();
-    if (host::KeyDown(VK_ESCAPE)) StopPlayback();
+    if (Inner().KeyDown(VK_ESCAPE)) StopPlayback();
   }
 }
 
@@ -382,289 +411,331 @@ void StopAll() {
 
 // ---- The services' side ---------------------------------------------------------------
 
-namespace tap {
+namespace demo {
+namespace {
 
-using demo::Current;
-using demo::Mode;
+void HostIdle(DWORD milliseconds) {
+  if (idleHook) idleHook();
+  Inner().Idle(milliseconds);
+}
 
-DWORD TickCount() {
-  demo::State& state = Current();
-  state.tickReadThisPass = true;
-  DWORD reading = 0;
-  switch (state.mode) {
-    case Mode::Off:
-      return host::TickCount();
-    case Mode::Record:
-      reading = host::TickCount();
-      state.recorder.clock.Add(reading);
-      break;
-    case Mode::Play:
-      reading = demo::PlayTick();
-      break;
+// Stands in for the seam it wraps: keeps or hands out the values a game's
+// path depends on, and passes the rest, and the loop's news, through.
+class Tap final : public host::Seam {
+ public:
+  DWORD TickCount() override {
+    State& state = Current();
+    state.tickReadThisPass = true;
+    DWORD reading = 0;
+    switch (state.mode) {
+      case Mode::Off:
+        return Inner().TickCount();
+      case Mode::Record:
+        reading = Inner().TickCount();
+        state.recorder.clock.Add(reading);
+        break;
+      case Mode::Play:
+        reading = PlayTick();
+        break;
+    }
+    state.lastReading = reading;
+    if (state.windowOpen && !state.started) {
+      // The game reads the clock first to seed its random numbers, just after
+      // it has read the table.
+      state.started = true;
+      const GameFacts facts = ReadGameFacts();
+      if (state.mode == Mode::Record) {
+        state.recorder.startTick = reading;
+        state.recorder.startTable = facts.table;
+      } else if (facts.table != state.player.demo.header.table) {
+        OutOfSync(0, "table");
+      }
+    }
+    return reading;
   }
-  state.lastReading = reading;
-  if (state.windowOpen && !state.started) {
-    // The game reads the clock first to seed its random numbers, just after
-    // it has read the table.
-    state.started = true;
-    const demo::GameFacts facts = demo::ReadGameFacts();
+
+  bool KeyDown(int virtualKey) override {
+    State& state = Current();
+    if (!state.inputPolledThisPass) state.passTick = state.lastReading;
+    state.inputPolledThisPass = true;
+    const auto key = static_cast<std::uint8_t>(virtualKey);
+    switch (state.mode) {
+      case Mode::Off:
+        return Inner().KeyDown(virtualKey);
+      case Mode::Record: {
+        const bool down = Inner().KeyDown(virtualKey);
+        ChangeLog& log = state.recorder.keys;
+        if (down == state.recorder.keyDown[key]) {
+          ++log.unchanged;
+        } else {
+          state.recorder.keyDown[key] = down;
+          WriteChange(log, [&](ChannelWriter& out, std::uint64_t skip) {
+            WriteKey(out, KeyRecord{skip, key, down});
+          });
+        }
+        return down;
+      }
+      case Mode::Play: {
+        Player& player = state.player;
+        if (auto change = TakeChange(player.keys, ReadKey)) {
+          if (change->virtualKey != key) OutOfSync(state.frames, "keys");
+          player.keyDown[change->virtualKey] = change->down;
+        }
+        return player.keyDown[key];
+      }
+    }
+    return false;
+  }
+
+  bool PollEvent(host::Event* event) override {
+    State& state = Current();
+    switch (state.mode) {
+      case Mode::Off:
+        return Inner().PollEvent(event);
+      case Mode::Record: {
+        const bool got = Inner().PollEvent(event);
+        ChangeLog& log = state.recorder.events;
+        if (!got) {
+          ++log.unchanged;
+        } else {
+          WriteChange(log, [&](ChannelWriter& out, std::uint64_t skip) {
+            WriteEvent(out, EventRecord{skip, FromHost(*event)});
+          });
+        }
+        return got;
+      }
+      case Mode::Play: {
+        Player& player = state.player;
+        // The player's own events do not reach the game; only closing the
+        // window ends the replay.
+        host::Event own;
+        while (Inner().PollEvent(&own))
+          if (own.kind == host::EventKind::Close) StopPlayback();
+        if (player.closeRequested) {
+          if (player.closeSent) return false;
+          player.closeSent = true;
+          *event = host::Event{};
+          event->kind = host::EventKind::Close;
+          return true;
+        }
+        if (auto change = TakeChange(player.events, ReadEvent)) {
+          *event = ToHost(change->event);
+          return true;
+        }
+        return false;
+      }
+    }
+    return false;
+  }
+
+  bool ReadJoystick(JOYINFO* info) override {
+    State& state = Current();
+    if (!state.inputPolledThisPass) state.passTick = state.lastReading;
+    state.inputPolledThisPass = true;
+    switch (state.mode) {
+      case Mode::Off:
+        return Inner().ReadJoystick(info);
+      case Mode::Record: {
+        JOYINFO read{};
+        const bool present = Inner().ReadJoystick(&read);
+        Recorder& recorder = state.recorder;
+        JoystickRecord now{0, present, present ? FromHost(read) : JoystickReading{}};
+        const JoystickRecord& last = recorder.lastJoystick;
+        const bool same = now.present == last.present && now.reading == last.reading;
+        if (same) {
+          ++recorder.joystick.unchanged;
+        } else {
+          recorder.lastJoystick = now;
+          WriteChange(recorder.joystick, [&](ChannelWriter& out, std::uint64_t skip) {
+            now.skip = skip;
+            WriteJoystick(out, now);
+          });
+        }
+        if (present && info) *info = read;
+        return present;
+      }
+      case Mode::Play: {
+        Player& player = state.player;
+        if (auto change = TakeChange(player.joystick, demo::ReadJoystick)) player.joystickNow = *change;
+        if (player.joystickNow.present && info) *info = ToHost(player.joystickNow.reading);
+        return player.joystickNow.present;
+      }
+    }
+    return false;
+  }
+
+  void ScreenSize(int* width, int* height) override {
+    State& state = Current();
+    int w = 0;
+    int h = 0;
+    switch (state.mode) {
+      case Mode::Off:
+        return Inner().ScreenSize(width, height);
+      case Mode::Record: {
+        Inner().ScreenSize(&w, &h);
+        Recorder& recorder = state.recorder;
+        if (w == recorder.lastScreen.width && h == recorder.lastScreen.height) {
+          ++recorder.screen.unchanged;
+        } else {
+          recorder.lastScreen = ScreenRecord{0, w, h};
+          WriteChange(recorder.screen, [&](ChannelWriter& out, std::uint64_t skip) {
+            WriteScreen(out, ScreenRecord{skip, w, h});
+          });
+        }
+        break;
+      }
+      case Mode::Play: {
+        Player& player = state.player;
+        if (auto change = TakeChange(player.screen, ReadScreen)) player.screenNow = *change;
+        w = player.screenNow.width;
+        h = player.screenNow.height;
+        break;
+      }
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+  }
+
+  bool WavePlaying() override {
+    State& state = Current();
+    switch (state.mode) {
+      case Mode::Off:
+        return Inner().WavePlaying();
+      case Mode::Record: {
+        const bool playing = Inner().WavePlaying();
+        Recorder& recorder = state.recorder;
+        if (playing == recorder.wavePlaying) {
+          ++recorder.sound.unchanged;
+        } else {
+          recorder.wavePlaying = playing;
+          WriteChange(recorder.sound, [&](ChannelWriter& out, std::uint64_t skip) {
+            WriteSound(out, SoundRecord{skip, playing});
+          });
+        }
+        return playing;
+      }
+      case Mode::Play: {
+        Player& player = state.player;
+        if (auto change = TakeChange(player.sound, ReadSound)) player.wavePlaying = change->playing;
+        return player.wavePlaying;
+      }
+    }
+    return false;
+  }
+
+  bool OpenWindow(const char* title, int x, int y, int clientWidth, int clientHeight,
+                  std::string* why) override {
+    State& state = Current();
+    std::string shown = title ? title : "";
+    if (state.mode == Mode::Play) shown += " - replay";
+    const bool opened = Inner().OpenWindow(shown.c_str(), x, y, clientWidth, clientHeight, why);
+    if (opened) state.windowOpen = true;
+    return opened;
+  }
+
+  void Idle(DWORD milliseconds) override {
+    State& state = Current();
+    // A look at the queue from inside Idle may find it empty and idle again;
+    // only the outermost call counts.
+    if (state.mode == Mode::Off || state.idleDepth > 0) return HostIdle(milliseconds);
+    ++state.idleDepth;
+    state.looksThisIdle = 0;
+    HostIdle(milliseconds);
     if (state.mode == Mode::Record) {
-      state.recorder.startTick = reading;
-      state.recorder.startTable = facts.table;
-    } else if (facts.table != state.player.demo.header.table) {
-      demo::OutOfSync(0, "table");
-    }
-  }
-  return reading;
-}
-
-bool KeyDown(int virtualKey) {
-  demo::State& state = Current();
-  if (!state.inputPolledThisPass) state.passTick = state.lastReading;
-  state.inputPolledThisPass = true;
-  const auto key = static_cast<std::uint8_t>(virtualKey);
-  switch (state.mode) {
-    case Mode::Off:
-      return host::KeyDown(virtualKey);
-    case Mode::Record: {
-      const bool down = host::KeyDown(virtualKey);
-      demo::ChangeLog& log = state.recorder.keys;
-      if (down == state.recorder.keyDown[key]) {
+      ChangeLog& log = state.recorder.idle;
+      if (state.looksThisIdle == 0) {
         ++log.unchanged;
       } else {
-        state.recorder.keyDown[key] = down;
-        demo::WriteChange(log, [&](demo::ChannelWriter& out, std::uint64_t skip) {
-          demo::WriteKey(out, demo::KeyRecord{skip, key, down});
+        WriteChange(log, [&](ChannelWriter& out, std::uint64_t skip) {
+          WriteIdle(out, IdleRecord{skip, state.looksThisIdle});
         });
       }
-      return down;
-    }
-    case Mode::Play: {
-      demo::Player& player = state.player;
-      if (auto change = demo::TakeChange(player.keys, demo::ReadKey)) {
-        if (change->virtualKey != key) demo::OutOfSync(state.frames, "keys");
-        player.keyDown[change->virtualKey] = change->down;
+    } else if (auto change = TakeChange(state.player.idle, ReadIdle)) {
+      for (std::uint32_t i = 0; i < change->looks; ++i) {
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
       }
-      return player.keyDown[key];
+    }
+    --state.idleDepth;
+  }
+
+  void PeekStarted() override {
+    State& state = Current();
+    if (state.mode == Mode::Record && state.idleDepth > 0) ++state.looksThisIdle;
+    Inner().PeekStarted();
+  }
+
+  void QueueEmpty() override {
+    Inner().QueueEmpty();
+    State& state = Current();
+    if (state.mode == Mode::Off) return;
+    const bool frame = state.tickReadThisPass && state.inputPolledThisPass;
+    state.tickReadThisPass = false;
+    state.inputPolledThisPass = false;
+    if (frame && state.started) FrameEnded();
+
+    if (state.mode == Mode::Play) {
+      Player& player = state.player;
+      // A demo taken while the game ran ends where every reading is used and
+      // only its last check is left.
+      if (!player.ended && player.clock.Left() == 0 && player.lastCheckFrame <= state.frames &&
+          player.result.checksMatched + 1 == player.result.checksTotal)
+        FinishPlayback();
+      if (player.settings.paced && Inner().KeyDown(VK_ESCAPE)) StopPlayback();
     }
   }
-  return false;
-}
 
-bool PollEvent(host::Event* event) {
-  demo::State& state = Current();
-  switch (state.mode) {
-    case Mode::Off:
-      return host::PollEvent(event);
-    case Mode::Record: {
-      const bool got = host::PollEvent(event);
-      demo::ChangeLog& log = state.recorder.events;
-      if (!got) {
-        ++log.unchanged;
-      } else {
-        demo::WriteChange(log, [&](demo::ChannelWriter& out, std::uint64_t skip) {
-          demo::WriteEvent(out, demo::EventRecord{skip, *event});
-        });
-      }
-      return got;
-    }
-    case Mode::Play: {
-      demo::Player& player = state.player;
-      // The player's own events do not reach the game; only closing the
-      // window ends the replay.
-      host::Event own;
-      while (host::PollEvent(&own))
-        if (own.kind == host::EventKind::Close) demo::StopPlayback();
-      if (player.closeRequested) {
-        if (player.closeSent) return false;
-        player.closeSent = true;
-        *event = host::Event{};
-        event->kind = host::EventKind::Close;
-        return true;
-      }
-      if (auto change = demo::TakeChange(player.events, demo::ReadEvent)) {
-        *event = change->event;
-        return true;
-      }
-      return false;
+  void WindowClosing() override {
+    Inner().WindowClosing();
+    State& state = Current();
+    state.windowOpen = false;
+    if (state.mode == Mode::Record && state.started && !state.recorder.closed) {
+      state.recorder.closedDemo = WriteDemo(ComposeDemo(TakeCheck(state.frames)));
+      state.recorder.closed = true;
+    } else if (state.mode == Mode::Play) {
+      FinishPlayback();
     }
   }
-  return false;
-}
 
-bool ReadJoystick(JOYINFO* info) {
-  demo::State& state = Current();
-  if (!state.inputPolledThisPass) state.passTick = state.lastReading;
-  state.inputPolledThisPass = true;
-  switch (state.mode) {
-    case Mode::Off:
-      return host::ReadJoystick(info);
-    case Mode::Record: {
-      JOYINFO read{};
-      const bool present = host::ReadJoystick(&read);
-      demo::Recorder& recorder = state.recorder;
-      demo::JoystickRecord now{0, present, present ? read : JOYINFO{}};
-      const demo::JoystickRecord& last = recorder.lastJoystick;
-      const bool same = now.present == last.present && now.info.wXpos == last.info.wXpos &&
-                        now.info.wYpos == last.info.wYpos && now.info.wZpos == last.info.wZpos &&
-                        now.info.wButtons == last.info.wButtons;
-      if (same) {
-        ++recorder.joystick.unchanged;
-      } else {
-        recorder.lastJoystick = now;
-        demo::WriteChange(recorder.joystick, [&](demo::ChannelWriter& out, std::uint64_t skip) {
-          now.skip = skip;
-          demo::WriteJoystick(out, now);
-        });
-      }
-      if (present && info) *info = read;
-      return present;
-    }
-    case Mode::Play: {
-      demo::Player& player = state.player;
-      if (auto change = demo::TakeChange(player.joystick, demo::ReadJoystick)) player.joystickNow = *change;
-      if (player.joystickNow.present && info) *info = player.joystickNow.info;
-      return player.joystickNow.present;
-    }
+  bool DrawingWanted() override {
+    if (!Inner().DrawingWanted()) return false;
+    State& state = Current();
+    if (state.mode != Mode::Play || !state.player.settings.drawOnlyChecked) return true;
+    const std::uint32_t frame = state.frames + 1;  // the frame running, or the next
+    if (frame % checkEvery == 0 || frame >= state.player.demo.trailer.frames) return true;
+    return ReadGameFacts().roundOver;
   }
-  return false;
-}
 
-void ScreenSize(int* width, int* height) {
-  demo::State& state = Current();
-  int w = 0;
-  int h = 0;
-  switch (state.mode) {
-    case Mode::Off:
-      return host::ScreenSize(width, height);
-    case Mode::Record: {
-      host::ScreenSize(&w, &h);
-      demo::Recorder& recorder = state.recorder;
-      if (w == recorder.lastScreen.width && h == recorder.lastScreen.height) {
-        ++recorder.screen.unchanged;
-      } else {
-        recorder.lastScreen = demo::ScreenRecord{0, w, h};
-        demo::WriteChange(recorder.screen, [&](demo::ChannelWriter& out, std::uint64_t skip) {
-          demo::WriteScreen(out, demo::ScreenRecord{skip, w, h});
-        });
-      }
-      break;
-    }
-    case Mode::Play: {
-      demo::Player& player = state.player;
-      if (auto change = demo::TakeChange(player.screen, demo::ReadScreen)) player.screenNow = *change;
-      w = player.screenNow.width;
-      h = player.screenNow.height;
-      break;
-    }
+  // Passed through as they are: the pictures, the sound and the music.
+  void CloseWindow() override { Inner().CloseWindow(); }
+  void SetWindowIcon(const std::uint32_t* argb, int width, int height) override {
+    Inner().SetWindowIcon(argb, width, height);
   }
-  if (width) *width = w;
-  if (height) *height = h;
-}
-
-bool WavePlaying() {
-  demo::State& state = Current();
-  switch (state.mode) {
-    case Mode::Off:
-      return host::WavePlaying();
-    case Mode::Record: {
-      const bool playing = host::WavePlaying();
-      demo::Recorder& recorder = state.recorder;
-      if (playing == recorder.wavePlaying) {
-        ++recorder.sound.unchanged;
-      } else {
-        recorder.wavePlaying = playing;
-        demo::WriteChange(recorder.sound, [&](demo::ChannelWriter& out, std::uint64_t skip) {
-          demo::WriteSound(out, demo::SoundRecord{skip, playing});
-        });
-      }
-      return playing;
-    }
-    case Mode::Play: {
-      demo::Player& player = state.player;
-      if (auto change = demo::TakeChange(player.sound, demo::ReadSound)) player.wavePlaying = change->playing;
-      return player.wavePlaying;
-    }
+  void Present(const std::uint32_t* pixels, int width, int height) override {
+    Inner().Present(pixels, width, height);
   }
-  return false;
-}
-
-bool OpenWindow(const char* title, int x, int y, int clientWidth, int clientHeight, std::string* why) {
-  demo::State& state = Current();
-  std::string shown = title ? title : "";
-  if (state.mode == Mode::Play) shown += " - replay";
-  const bool opened = host::OpenWindow(shown.c_str(), x, y, clientWidth, clientHeight, why);
-  if (opened) state.windowOpen = true;
-  return opened;
-}
-
-void Idle(DWORD milliseconds) {
-  demo::State& state = Current();
-  // A look at the queue from inside Idle may find it empty and idle again;
-  // only the outermost call counts.
-  if (state.mode == Mode::Off || state.idleDepth > 0) return host::Idle(milliseconds);
-  ++state.idleDepth;
-  state.looksThisIdle = 0;
-  host::Idle(milliseconds);
-  if (state.mode == Mode::Record) {
-    demo::ChangeLog& log = state.recorder.idle;
-    if (state.looksThisIdle == 0) {
-      ++log.unchanged;
-    } else {
-      demo::WriteChange(log, [&](demo::ChannelWriter& out, std::uint64_t skip) {
-        demo::WriteIdle(out, demo::IdleRecord{skip, state.looksThisIdle});
-      });
-    }
-  } else if (auto change = demo::TakeChange(state.player.idle, demo::ReadIdle)) {
-    for (std::uint32_t i = 0; i < change->looks; ++i) {
-      MSG message;
-      PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-    }
+  bool PlayWave(const BYTE* wave, std::size_t size, DWORD durationMs) override {
+    return Inner().PlayWave(wave, size, durationMs);
   }
-  --state.idleDepth;
+  bool MusicLoad(const char* path) override { return Inner().MusicLoad(path); }
+  bool MusicPlayFromStart() override { return Inner().MusicPlayFromStart(); }
+  bool MusicPause() override { return Inner().MusicPause(); }
+  bool MusicResume() override { return Inner().MusicResume(); }
+  void MusicStop() override { Inner().MusicStop(); }
+  void MusicFree() override { Inner().MusicFree(); }
+  DWORD MessageTime() override { return Inner().MessageTime(); }
+};
+
+Tap tap;
+
+}  // namespace
+
+void InstallRecorder() {
+  if (!inner) inner = host::Install(&tap);
 }
 
-void PeekStarted() {
-  demo::State& state = Current();
-  if (state.mode == Mode::Record && state.idleDepth > 0) ++state.looksThisIdle;
-}
+void SetIdleHook(void (*hook)()) { idleHook = hook; }
 
-void QueueEmpty() {
-  demo::State& state = Current();
-  if (state.mode == Mode::Off) return;
-  const bool frame = state.tickReadThisPass && state.inputPolledThisPass;
-  state.tickReadThisPass = false;
-  state.inputPolledThisPass = false;
-  if (frame && state.started) demo::FrameEnded();
+void SetGameFacts(GameFacts (*read)()) { readFacts = read ? read : NoGame; }
 
-  if (state.mode == Mode::Play) {
-    demo::Player& player = state.player;
-    // A demo taken while the game ran ends where every reading is used and
-    // only its last check is left.
-    if (!player.ended && player.clock.Left() == 0 && player.lastCheckFrame <= state.frames &&
-        player.result.checksMatched + 1 == player.result.checksTotal)
-      demo::FinishPlayback();
-    if (player.settings.paced && host::KeyDown(VK_ESCAPE)) demo::StopPlayback();
-  }
-}
-
-void WindowClosing() {
-  demo::State& state = Current();
-  state.windowOpen = false;
-  if (state.mode == Mode::Record && state.started && !state.recorder.closed) {
-    state.recorder.closedDemo = demo::WriteDemo(demo::ComposeDemo(demo::TakeCheck(state.frames)));
-    state.recorder.closed = true;
-  } else if (state.mode == Mode::Play) {
-    demo::FinishPlayback();
-  }
-}
-
-bool DrawingWanted() {
-  demo::State& state = Current();
-  if (state.mode != Mode::Play || !state.player.settings.drawOnlyChecked) return true;
-  const std::uint32_t frame = state.frames + 1;  // the frame running, or the next
-  if (frame % demo::checkEvery == 0 || frame >= state.player.demo.trailer.frames) return true;
-  return demo::ReadGameFacts().roundOver;
-}
-
-}  // namespace tap
+}  // namespace demo

@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "demo/demo_tap_internal.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_objects_internal.h"
+#include "platform/hosts/seam.h"
 #include "platform/trace_internal.h"
 #include "platform/win32.h"
 
@@ -451,7 +451,7 @@ COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {
   const gdi::PixelView* view = gdi::ViewOf(dc);
   if (!view || x < 0 || y < 0 || x >= view->width || y >= view->height) return CLR_INVALID;
   const std::uint32_t native = gdi::NativeColor(*view, color);
-  if (tap::DrawingWanted()) gdi::StoreNative(*view, view->Row(y), x, native);
+  if (host::Installed().DrawingWanted()) gdi::StoreNative(*view, view->Row(y), x, native);
   return gdi::ColorOfNative(*view, native);
 }
 
@@ -469,7 +469,7 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!view) return 0;
   const gdi::Clip area =
       gdi::Intersect(gdi::BoundsOf(*view), {rect->left, rect->top, rect->right, rect->bottom});
-  if (tap::DrawingWanted()) gdi::FillNative(*view, area, gdi::NativeColor(*view, color));
+  if (host::Installed().DrawingWanted()) gdi::FillNative(*view, area, gdi::NativeColor(*view, color));
   return 1;
 }
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "demo/demo_tap_internal.h"
 #include "platform/gdi_objects_internal.h"
 #include "platform/gdi_rows_internal.h"
+#include "platform/hosts/seam.h"
 #include "platform/win32.h"
 
 namespace gdi {
@@ -311,7 +311,7 @@ bool Blit(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc, 
   const PixelView& destination = *destinationView;
   BlitArea area;
   if (!ClipToBoth(destination, *sourceView, x, y, width, height, sourceX, sourceY, &area)) return true;
-  if (!tap::DrawingWanted()) return true;
+  if (!host::Installed().DrawingWanted()) return true;
 
   std::vector<std::uint8_t> snapshot;
   PixelView copy;

@@ -1,12 +1,12 @@
 // The tick count and the plain 8-bit string helpers of KERNEL32.
 #include <cstring>
 
-#include "demo/demo_tap_internal.h"
+#include "platform/hosts/seam.h"
 #include "platform/loop_pace_internal.h"
 #include "platform/win32.h"
 
 DWORD WINAPI GetTickCount() {
-  const DWORD tick = tap::TickCount();
+  const DWORD tick = host::Installed().TickCount();
   pace::TickRead(tick);
   return tick;
 }

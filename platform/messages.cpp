@@ -2,8 +2,8 @@
 // request, paint requests, and the host's events turned into messages.
 #include <deque>
 
-#include "demo/demo_tap_internal.h"
 #include "platform/hosts/host.h"
+#include "platform/hosts/seam.h"
 #include "platform/loop_pace_internal.h"
 #include "platform/user_internal.h"
 #include "platform/win32.h"
@@ -32,7 +32,7 @@ MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   msg.message = message;
   msg.wParam = wParam;
   msg.lParam = lParam;
-  msg.time = host::TickCount();
+  msg.time = host::Installed().MessageTime();
   return msg;
 }
 
@@ -57,7 +57,7 @@ void PostMouse(const std::shared_ptr<Window>& window, UINT message, const host::
 // sent at once, as Windows sends it; input and closing are posted.
 void PumpHostEvents() {
   host::Event event{};
-  while (tap::PollEvent(&event)) {
+  while (host::Installed().PollEvent(&event)) {
     std::shared_ptr<Window> window = HostWindow();
     if (!window) continue;
     Queue& queue = Messages();
@@ -104,7 +104,7 @@ void ForgetMessagesOf(HWND window) {
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
   if (!msg) return FALSE;
-  tap::PeekStarted();
+  host::Installed().PeekStarted();
   user::PumpHostEvents();
   user::Queue& queue = user::Messages();
   const bool remove = (removeMessage & PM_REMOVE) != 0;
@@ -135,9 +135,9 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
       return TRUE;
     }
   }
-  const DWORD now = tap::TickCount();
-  tap::QueueEmpty();
-  tap::Idle(pace::IdleWait(now));
+  const DWORD now = host::Installed().TickCount();
+  host::Installed().QueueEmpty();
+  host::Installed().Idle(pace::IdleWait(now));
   return FALSE;
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/handles_internal.h"
-#include "demo/demo_tap_internal.h"
 #include "platform/hosts/host.h"
+#include "platform/hosts/seam.h"
 #include "platform/layer_internal.h"
 #include "platform/loop_pace_internal.h"
 #include "platform/midi_check.h"
@@ -69,8 +69,8 @@ void TraceSoundFailure(LPCSTR sound, const char* what) {
 }
 
 bool PlaySound(LPCSTR sound, HMODULE module, DWORD flags) {
-  if (!sound) return host::PlayWave(silence, sizeof silence, 0);
-  if ((flags & SND_NOSTOP) && tap::WavePlaying()) return false;
+  if (!sound) return host::Installed().PlayWave(silence, sizeof silence, 0);
+  if ((flags & SND_NOSTOP) && host::Installed().WavePlaying()) return false;
   // Sounds come only from resources; files, aliases and memory images are
   // not carried by this layer.
   if ((flags & SND_RESOURCE) != SND_RESOURCE) return false;
@@ -83,7 +83,7 @@ bool PlaySound(LPCSTR sound, HMODULE module, DWORD flags) {
     TraceSoundFailure(sound, "is not a wave that can be played");
     return false;
   }
-  if (!host::PlayWave(wave, size, duration)) {
+  if (!host::Installed().PlayWave(wave, size, duration)) {
     TraceSoundFailure(sound, "could not be played by the host");
     return false;
   }
@@ -125,7 +125,7 @@ MCIERROR Open(DWORD_PTR flags, DWORD_PTR parameters) {
     case midi::FileCheck::Valid:
       break;
   }
-  if (!host::MusicLoad(open->lpstrElementName)) return MCIERR_HARDWARE;
+  if (!host::Installed().MusicLoad(open->lpstrElementName)) return MCIERR_HARDWARE;
   Device() = Sequencer{true, Position::AtStart};
   open->wDeviceID = sequencerId;
   return 0;
@@ -140,15 +140,15 @@ MCIERROR Command(MCIDEVICEID device, UINT message, DWORD_PTR flags) {
       // Only rewinding is carried.
       if (!(flags & MCI_SEEK_TO_START) || (flags & (MCI_SEEK_TO_END | MCI_TO)))
         return MCIERR_UNRECOGNIZED_COMMAND;
-      host::MusicStop();
+      host::Installed().MusicStop();
       sequencer.position = Position::AtStart;
       return 0;
     case MCI_PLAY:
       if (flags & (MCI_FROM | MCI_TO)) return MCIERR_UNRECOGNIZED_COMMAND;
       if (sequencer.position == Position::AtStart) {
-        if (!host::MusicPlayFromStart()) return MCIERR_HARDWARE;
+        if (!host::Installed().MusicPlayFromStart()) return MCIERR_HARDWARE;
       } else if (sequencer.position == Position::Paused) {
-        if (!host::MusicResume()) return MCIERR_HARDWARE;
+        if (!host::Installed().MusicResume()) return MCIERR_HARDWARE;
       }
       // Playing, or played to the end: MCI plays on from where it is.
       sequencer.position = Position::Playing;
@@ -157,12 +157,12 @@ MCIERROR Command(MCIDEVICEID device, UINT message, DWORD_PTR flags) {
     case MCI_STOP:
       // A sequencer keeps its position when stopped, so stopping is pausing.
       if (sequencer.position == Position::Playing) {
-        if (!host::MusicPause()) return MCIERR_HARDWARE;
+        if (!host::Installed().MusicPause()) return MCIERR_HARDWARE;
         sequencer.position = Position::Paused;
       }
       return 0;
     case MCI_CLOSE:
-      host::MusicFree();
+      host::Installed().MusicFree();
       sequencer = Sequencer{};
       return 0;
     default:
@@ -208,7 +208,7 @@ MMRESULT WINAPI joyGetPos(UINT joystick, LPJOYINFO info) {
   constexpr UINT joystickCount = 16;
   if (!info || joystick >= joystickCount) return JOYERR_PARMS;
   pace::InputPolled();
-  if (joystick != JOYSTICKID1 || !tap::ReadJoystick(info)) return JOYERR_UNPLUGGED;
+  if (joystick != JOYSTICKID1 || !host::Installed().ReadJoystick(info)) return JOYERR_UNPLUGGED;
   return JOYERR_NOERROR;
 }
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "demo/demo_tap_internal.h"
 #include "platform/font_internal.h"
 #include "platform/gdi_objects_internal.h"
+#include "platform/hosts/seam.h"
 #include "platform/win32.h"
 
 namespace {
@@ -32,7 +32,7 @@ struct Pen {
 };
 
 void DrawLine(const Pen& pen, const char* text, int length, long long x, long long y) {
-  if (!tap::DrawingWanted()) return;
+  if (!host::Installed().DrawingWanted()) return;
   const long long width = LineWidth(text, length);
   if (pen.opaque) {
     // Compared before narrowing: a line far below the picture must not wrap into it.

@@ -7,8 +7,8 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/handles_internal.h"
-#include "demo/demo_tap_internal.h"
 #include "platform/hosts/host.h"
+#include "platform/hosts/seam.h"
 #include "platform/icons_internal.h"
 #include "platform/layer_internal.h"
 #include "platform/loop_pace_internal.h"
@@ -75,7 +75,7 @@ bool CloseSurfaceDc(HDC dc) {
   Current().deviceContexts.erase(found);
   DeleteDC(dc);
   if (!window->destroying && window == HostWindow()) {
-    host::Present(window->pixels.data(), window->clientWidth, window->clientHeight);
+    host::Installed().Present(window->pixels.data(), window->clientWidth, window->clientHeight);
   }
   return true;
 }
@@ -163,8 +163,8 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
 
   const char* title = windowName ? windowName : "";
   std::string why;
-  if (!tap::OpenWindow(title, x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y, clientWidth,
-                        clientHeight, &why)) {
+  if (!host::Installed().OpenWindow(title, x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y,
+                                    clientWidth, clientHeight, &why)) {
     return nullptr;
   }
 
@@ -180,7 +180,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
   window->handle = layer::HandleFromId<HWND>(Current().windows.Add(window));
   Current().hostWindow = window;
   if (const icons::Icon* icon = icons::FindIcon(windowClass->icon); icon && !icon->argb.empty()) {
-    host::SetWindowIcon(icon->argb.data(), icon->width, icon->height);
+    host::Installed().SetWindowIcon(icon->argb.data(), icon->width, icon->height);
   }
 
   HWND handle = window->handle;
@@ -202,9 +202,9 @@ BOOL WINAPI DestroyWindow(HWND handle) {
   user::ForgetMessagesOf(handle);
   Current().windows.Remove(layer::IdFromHandle(handle));
   if (user::HostWindow() == window) {
-    tap::WindowClosing();
+    host::Installed().WindowClosing();
     Current().hostWindow.reset();
-    host::CloseWindow();
+    host::Installed().CloseWindow();
   }
   return TRUE;
 }
@@ -301,10 +301,10 @@ int WINAPI GetSystemMetrics(int index) {
   int height = 0;
   switch (index) {
     case SM_CXSCREEN:
-      tap::ScreenSize(&width, &height);
+      host::Installed().ScreenSize(&width, &height);
       return width;
     case SM_CYSCREEN:
-      tap::ScreenSize(&width, &height);
+      host::Installed().ScreenSize(&width, &height);
       return height;
     case SM_CYCAPTION:
       return user::captionHeight;
@@ -320,7 +320,7 @@ int WINAPI GetSystemMetrics(int index) {
 SHORT WINAPI GetAsyncKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey > 0xFF) return 0;
   pace::InputPolled();
-  return tap::KeyDown(virtualKey) ? static_cast<SHORT>(-0x8000) : 0;
+  return host::Installed().KeyDown(virtualKey) ? static_cast<SHORT>(-0x8000) : 0;
 }
 
 namespace layer {

@@ -1,5 +1,7 @@
 #include "demo/format/demo_file.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -13,10 +15,12 @@ constexpr std::string_view bodyTag = "body ";
 constexpr std::string_view crcTag = "crc32 ";
 // The longest header or trailer line read; a trailer of many rounds is long.
 constexpr std::size_t longestLine = 8u << 20;
-constexpr int largestKind = static_cast<int>(host::EventKind::MouseUp);
+constexpr int largestKind = static_cast<int>(EventKind::MouseUp);
 constexpr std::int64_t largestCoordinate = 1 << 20;
 constexpr std::int64_t largestScreenSide = 1 << 20;
 constexpr std::int64_t largestStanding = 1'000'000'000;
+
+}  // namespace
 
 std::uint32_t Crc32(std::string_view bytes) {
   static const auto table = [] {
@@ -33,16 +37,24 @@ std::uint32_t Crc32(std::string_view bytes) {
   return crc ^ 0xFFFFFFFFu;
 }
 
+namespace {
+
 std::string HeaderJson(const Header& header) {
-  return "{\"game\":" + json::Quote(header.game) + ",\"build\":" + json::Quote(header.build) +
-         ",\"startTick\":" + std::to_string(header.startTick) + ",\"table\":" + TableJson(header.table) +
-         ",\"recorded\":" + json::Quote(header.recorded) + ",\"language\":" + json::Quote(header.language) +
-         "}";
+  return json::Value{{"game", json::Printable(header.game)},
+                     {"build", json::Printable(header.build)},
+                     {"startTick", header.startTick},
+                     {"table", json::TableValue(header.table)},
+                     {"recorded", json::Printable(header.recorded)},
+                     {"language", json::Printable(header.language)}}
+      .dump();
 }
 
 std::string TrailerJson(const Trailer& trailer) {
-  return "{\"frames\":" + std::to_string(trailer.frames) + ",\"rounds\":" + RoundsJson(trailer.rounds) +
-         ",\"table\":" + TableJson(trailer.table) + ",\"checks\":" + std::to_string(trailer.checks) + "}";
+  return json::Value{{"frames", trailer.frames},
+                     {"rounds", json::RoundsValue(trailer.rounds)},
+                     {"table", json::TableValue(trailer.table)},
+                     {"checks", trailer.checks}}
+      .dump();
 }
 
 // Reads a line that ends in '\n' from `at`; false when there is none.
@@ -65,30 +77,35 @@ struct Fields {
   ReadError* error;
 
   bool Number(std::string_view name, std::int64_t lowest, std::int64_t highest, std::int64_t* out) const {
-    const json::Value* v = object.Member(name);
-    if (!v || v->kind != json::Value::Kind::Number || v->number < lowest || v->number > highest)
+    const json::Value* v = Member(name);
+    if (!v || !v->is_number_integer() || v->get<std::int64_t>() < lowest || v->get<std::int64_t>() > highest)
       return Fail(error, offset, "\"" + std::string(name) + "\" is missing or out of range");
-    *out = v->number;
+    *out = v->get<std::int64_t>();
     return true;
   }
   bool Text(std::string_view name, std::string* out) const {
-    const json::Value* v = object.Member(name);
-    if (!v || v->kind != json::Value::Kind::String)
+    const json::Value* v = Member(name);
+    if (!v || !v->is_string())
       return Fail(error, offset, "\"" + std::string(name) + "\" is missing or not text");
-    *out = v->text;
+    *out = v->get<std::string>();
     return true;
   }
   bool ScoreTable(std::string_view name, Table* out) const {
-    const json::Value* v = object.Member(name);
-    if (!v || v->kind != json::Value::Kind::Array || v->items.size() != tableSize)
+    const json::Value* v = Member(name);
+    if (!v || !v->is_array() || v->size() != tableSize)
       return Fail(error, offset, "\"" + std::string(name) + "\" is not a table of five scores");
     for (int i = 0; i < tableSize; ++i) {
-      const json::Value& item = v->items[i];
-      if (item.kind != json::Value::Kind::Number || item.number < -99999 || item.number > 999999)
+      const json::Value& item = (*v)[i];
+      if (!item.is_number_integer() || item.get<std::int64_t>() < -99999 || item.get<std::int64_t>() > 999999)
         return Fail(error, offset, "\"" + std::string(name) + "\" holds a score out of range");
-      (*out)[i] = static_cast<int>(item.number);
+      (*out)[i] = item.get<int>();
     }
     return true;
+  }
+  const json::Value* Member(std::string_view name) const {
+    if (!object.is_object()) return nullptr;
+    auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
   }
 };
 
@@ -97,8 +114,7 @@ bool ParseObjectLine(std::string_view line, std::size_t offset, const char* what
   std::size_t at = 0;
   if (!json::Parse(line, value, &at))
     return Fail(error, offset + at, std::string("the ") + what + " is not valid");
-  if (value->kind != json::Value::Kind::Object)
-    return Fail(error, offset, std::string("the ") + what + " is not an object");
+  if (!value->is_object()) return Fail(error, offset, std::string("the ") + what + " is not an object");
   return true;
 }
 
@@ -114,10 +130,10 @@ bool ParseHeader(std::string_view line, std::size_t offset, Header* header, Read
   if (header->build != "linux" && header->build != "web" && header->build != "headless")
     return Fail(error, offset, "unknown build \"" + header->build + "\"");
   header->language = "fa";
-  if (value.Member("language") && !fields.Text("language", &header->language)) return false;
+  if (fields.Member("language") && !fields.Text("language", &header->language)) return false;
   if (header->language != "fa" && header->language != "en")
     return Fail(error, offset, "unknown language \"" + header->language + "\"");
-  header->startTick = static_cast<DWORD>(tick);
+  header->startTick = static_cast<Tick>(tick);
   return true;
 }
 
@@ -130,20 +146,20 @@ bool ParseTrailer(std::string_view line, std::size_t offset, Trailer* trailer, R
   if (!fields.Number("frames", 0, mostFrames, &frames) || !fields.ScoreTable("table", &trailer->table) ||
       !fields.Number("checks", 1, mostFrames / checkEvery + 1, &checks))
     return false;
-  const json::Value* rounds = value.Member("rounds");
-  if (!rounds || rounds->kind != json::Value::Kind::Array || rounds->items.size() > mostRounds)
+  const json::Value* rounds = fields.Member("rounds");
+  if (!rounds || !rounds->is_array() || rounds->size() > mostRounds)
     return Fail(error, offset, "\"rounds\" is not a list of rounds");
-  for (const json::Value& item : rounds->items) {
-    const json::Value* fell = item.Member("baseFell");
+  for (const json::Value& item : *rounds) {
     std::int64_t score = 0;
     std::int64_t lives = 0;
     const Fields round{item, offset, error};
-    if (item.kind != json::Value::Kind::Object || !fell || fell->kind != json::Value::Kind::Bool)
+    const json::Value* fell = round.Member("baseFell");
+    if (!item.is_object() || !fell || !fell->is_boolean())
       return Fail(error, offset, "a round is not an object with \"baseFell\"");
     if (!round.Number("score", -largestStanding, largestStanding, &score) ||
         !round.Number("lives", -largestStanding, largestStanding, &lives))
       return false;
-    trailer->rounds.push_back(Round{static_cast<int>(score), static_cast<int>(lives), fell->flag});
+    trailer->rounds.push_back(Round{static_cast<int>(score), static_cast<int>(lives), fell->get<bool>()});
   }
   trailer->frames = static_cast<std::uint32_t>(frames);
   trailer->checks = static_cast<std::uint32_t>(checks);
@@ -163,14 +179,110 @@ bool ParseSize(std::string_view text, std::size_t largest, std::size_t* size) {
   return true;
 }
 
-// Every value of every channel, read once, so a demo that is cut or
-// damaged anywhere is refused before it is played.
+// The passes of the program's loop as the event channel shows them. Each
+// look at the message queue takes the host's events until there is none (a
+// call answered "unchanged"), then hands the program one message if there is
+// one; a look that finds none ends the pass. Only what the events bring is
+// counted (the program's own messages would make a pass longer still), so
+// what is found here is at most what the replay would meet.
+class PassCounter {
+ public:
+  // `looks` looks end, the first holding the events taken since the last.
+  bool LooksEnd(std::uint64_t looks, std::size_t offset, ReadError* error) {
+    if (looks == 0) return true;
+    if (!EndLook(offset, error)) return false;
+    // The rest hold no events: each takes a queued message, until none is left.
+    const std::uint64_t empty = looks - 1;
+    const std::uint64_t waiting = queued_ + (paint_ ? 1 : 0);
+    if (empty == 0) return true;
+    if (empty <= waiting) {
+      const std::uint64_t fromQueue = std::min(empty, queued_);
+      queued_ -= fromQueue;
+      if (empty > fromQueue) paint_ = false;
+      return Looked(empty, offset, error);
+    }
+    if (!Looked(waiting, offset, error)) return false;
+    NewPass();
+    return true;
+  }
+
+  bool Take(const Event& event, std::size_t offset, ReadError* error) {
+    if (++events_ > mostEventsInAPass)
+      return Fail(error, offset, "more events in one pass of the loop than a host can give");
+    switch (event.kind) {
+      case EventKind::Expose:
+        exposed_ = true;
+        break;
+      case EventKind::Close:
+      case EventKind::MouseMove:
+      case EventKind::MouseDown:
+      case EventKind::MouseUp:
+        ++queued_;
+        break;
+      case EventKind::Activate:
+      case EventKind::Deactivate:
+        break;
+    }
+    return true;
+  }
+
+ private:
+  bool EndLook(std::size_t offset, ReadError* error) {
+    if (exposed_ && !paint_ && ++repaints_ > mostRepaintsInAPass)
+      return Fail(error, offset, "more repaints in one pass of the loop than a host can ask for");
+    paint_ = paint_ || exposed_;
+    exposed_ = false;
+    if (queued_ > 0) {
+      --queued_;
+    } else if (paint_) {
+      paint_ = false;
+    } else {
+      NewPass();
+      return true;
+    }
+    return Looked(1, offset, error);
+  }
+  bool Looked(std::uint64_t looks, std::size_t offset, ReadError* error) {
+    looks_ += looks;
+    if (looks_ > mostLooksInAPass)
+      return Fail(error, offset,
+                  "more looks at the message queue in one pass of the loop than a host can cause");
+    return true;
+  }
+  void NewPass() {
+    queued_ = 0;
+    paint_ = false;
+    events_ = 0;
+    looks_ = 0;
+    repaints_ = 0;
+  }
+
+  std::uint64_t queued_ = 0;  // messages the events posted, not yet taken
+  bool paint_ = false;        // a repaint is due
+  bool exposed_ = false;      // an exposure in the look being taken
+  std::uint64_t events_ = 0;
+  std::uint64_t looks_ = 0;
+  std::uint64_t repaints_ = 0;
+};
+
+// Every value of every channel, read once, so a demo that is cut, damaged or
+// impossible anywhere is refused before it is played.
 bool CheckBody(const Demo& demo, const std::array<std::size_t, channelCount>& offsets, ReadError* error) {
   ClockReader clock(demo.channels[ClockChannel], offsets[ClockChannel]);
-  DWORD tick = 0;
-  while (clock.Left() > 0 && clock.Next(&tick)) {
-  }
+  std::uint64_t readings = 0;
+  Tick tick = 0;
+  while (clock.Left() > 0 && clock.Next(&tick)) ++readings;
   if (clock.Failed()) return Fail(error, clock.Error().offset, clock.Error().reason);
+
+  ChannelReader events(demo.channels[EventChannel], offsets[EventChannel]);
+  PassCounter passes;
+  while (!events.AtEnd()) {
+    const std::size_t at = offsets[EventChannel] + events.Used();
+    EventRecord event;
+    if (!ReadEvent(events, &event)) break;
+    if (!passes.LooksEnd(event.skip, at, error) || !passes.Take(event.event, at, error)) return false;
+  }
+  if (events.Failed()) return Fail(error, events.Error().offset, events.Error().reason);
 
   auto drain = [&](Channel channel, auto read) {
     ChannelReader in(demo.channels[channel], offsets[channel]);
@@ -179,14 +291,12 @@ bool CheckBody(const Demo& demo, const std::array<std::size_t, channelCount>& of
     if (in.Failed()) return Fail(error, in.Error().offset, in.Error().reason);
     return true;
   };
-  EventRecord event;
   KeyRecord key;
   JoystickRecord joystick;
   ScreenRecord screen;
   IdleRecord idle;
   SoundRecord sound;
-  if (!drain(EventChannel, [&](ChannelReader& in) { return ReadEvent(in, &event); }) ||
-      !drain(KeyChannel, [&](ChannelReader& in) { return ReadKey(in, &key); }) ||
+  if (!drain(KeyChannel, [&](ChannelReader& in) { return ReadKey(in, &key); }) ||
       !drain(JoystickChannel, [&](ChannelReader& in) { return ReadJoystick(in, &joystick); }) ||
       !drain(ScreenChannel, [&](ChannelReader& in) { return ReadScreen(in, &screen); }) ||
       !drain(IdleChannel, [&](ChannelReader& in) { return ReadIdle(in, &idle); }) ||
@@ -208,6 +318,16 @@ bool CheckBody(const Demo& demo, const std::array<std::size_t, channelCount>& of
     return Fail(error, offsets[CheckChannel],
                 "the body holds " + std::to_string(count) + " checks where the trailer says " +
                     std::to_string(demo.trailer.checks));
+  // Every frame reads the clock.
+  if (readings < demo.trailer.frames)
+    return Fail(error, offsets[ClockChannel],
+                "the clock holds " + std::to_string(readings) + " readings for " +
+                    std::to_string(demo.trailer.frames) + " frames");
+  // The last check is taken as the last frame ends.
+  if (frame != demo.trailer.frames)
+    return Fail(error, offsets[CheckChannel],
+                "the last check is at frame " + std::to_string(frame) + " where the trailer ends at " +
+                    std::to_string(demo.trailer.frames));
   return true;
 }
 
@@ -311,8 +431,8 @@ void ClockWriter::Nibble(unsigned value) {
   half_ = !half_;
 }
 
-void ClockWriter::Add(DWORD tick) {
-  const DWORD difference = tick - last_;
+void ClockWriter::Add(Tick tick) {
+  const Tick difference = tick - last_;
   last_ = tick;
   ++count_;
   if (difference < escapeNibble) return Nibble(difference);
@@ -349,11 +469,11 @@ bool ClockReader::Nibble(unsigned* value) {
   return true;
 }
 
-bool ClockReader::Next(DWORD* tick) {
+bool ClockReader::Next(Tick* tick) {
   if (left_ == 0 || Failed()) return false;
   unsigned code = 0;
   if (!Nibble(&code)) return false;
-  DWORD difference = code;
+  Tick difference = code;
   if (code == escapeNibble) {
     difference = 0;
     for (int i = 0; i < 8; ++i) {
@@ -372,8 +492,7 @@ void WriteEvent(ChannelWriter& out, const EventRecord& record) {
   out.Unsigned(record.skip);
   out.Byte(static_cast<std::uint8_t>(record.event.kind));
   const auto kind = record.event.kind;
-  if (kind == host::EventKind::MouseMove || kind == host::EventKind::MouseDown ||
-      kind == host::EventKind::MouseUp) {
+  if (kind == EventKind::MouseMove || kind == EventKind::MouseDown || kind == EventKind::MouseUp) {
     out.Signed(record.event.x);
     out.Signed(record.event.y);
     out.Byte(record.event.left ? 1 : 0);
@@ -383,10 +502,10 @@ void WriteEvent(ChannelWriter& out, const EventRecord& record) {
 bool ReadEvent(ChannelReader& in, EventRecord* record) {
   std::uint8_t kind = 0;
   if (!in.Unsigned(&record->skip, UINT32_MAX) || !in.Byte(&kind, largestKind)) return false;
-  record->event = host::Event{};
-  record->event.kind = static_cast<host::EventKind>(kind);
+  record->event = Event{};
+  record->event.kind = static_cast<EventKind>(kind);
   const auto k = record->event.kind;
-  if (k == host::EventKind::MouseMove || k == host::EventKind::MouseDown || k == host::EventKind::MouseUp) {
+  if (k == EventKind::MouseMove || k == EventKind::MouseDown || k == EventKind::MouseUp) {
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::uint8_t left = 0;
@@ -418,26 +537,26 @@ void WriteJoystick(ChannelWriter& out, const JoystickRecord& record) {
   out.Unsigned(record.skip);
   out.Byte(record.present ? 1 : 0);
   if (!record.present) return;
-  out.Unsigned(record.info.wXpos);
-  out.Unsigned(record.info.wYpos);
-  out.Unsigned(record.info.wZpos);
-  out.Unsigned(record.info.wButtons);
+  out.Unsigned(record.reading.x);
+  out.Unsigned(record.reading.y);
+  out.Unsigned(record.reading.z);
+  out.Unsigned(record.reading.buttons);
 }
 
 bool ReadJoystick(ChannelReader& in, JoystickRecord* record) {
   std::uint8_t present = 0;
   if (!in.Unsigned(&record->skip, UINT32_MAX) || !in.Byte(&present, 1)) return false;
   record->present = present != 0;
-  record->info = JOYINFO{};
+  record->reading = JoystickReading{};
   if (!record->present) return true;
   std::uint64_t x = 0, y = 0, z = 0, buttons = 0;
   if (!in.Unsigned(&x, 0xFFFF) || !in.Unsigned(&y, 0xFFFF) || !in.Unsigned(&z, 0xFFFF) ||
       !in.Unsigned(&buttons, 0xFFFFFFFF))
     return false;
-  record->info.wXpos = static_cast<UINT>(x);
-  record->info.wYpos = static_cast<UINT>(y);
-  record->info.wZpos = static_cast<UINT>(z);
-  record->info.wButtons = static_cast<UINT>(buttons);
+  record->reading.x = static_cast<std::uint32_t>(x);
+  record->reading.y = static_cast<std::uint32_t>(y);
+  record->reading.z = static_cast<std::uint32_t>(z);
+  record->reading.buttons = static_cast<std::uint32_t>(buttons);
   return true;
 }
 
@@ -540,22 +659,6 @@ std::uint64_t HashPixels(const std::uint32_t* pixels, std::size_t count) {
 }
 
 // ---- The file --------------------------------------------------------------------
-
-std::string RoundsJson(const std::vector<Round>& rounds) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < rounds.size(); ++i) {
-    out += (i ? ",{\"score\":" : "{\"score\":") + std::to_string(rounds[i].score) +
-           ",\"lives\":" + std::to_string(rounds[i].lives) +
-           ",\"baseFell\":" + (rounds[i].baseFell ? "true" : "false") + "}";
-  }
-  return out + "]";
-}
-
-std::string TableJson(const Table& table) {
-  std::string out = "[";
-  for (int i = 0; i < tableSize; ++i) out += (i ? "," : "") + std::to_string(table[i]);
-  return out + "]";
-}
 
 std::string WriteDemo(const Demo& demo) {
   std::string body;

@@ -22,10 +22,26 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hosts/host.h"
-#include "platform/win32.h"
-
 namespace demo {
+
+// The format's own plain types: the values a host hands the layer, as the
+// file stores them. The recorder converts the host's types to these.
+using Tick = std::uint32_t;  // a reading of the millisecond clock, wrapping at 32 bits
+// Stored as their number: the order never changes.
+enum class EventKind : std::uint8_t { Activate, Deactivate, Close, Expose, MouseMove, MouseDown, MouseUp };
+struct Event {
+  EventKind kind = EventKind::Activate;
+  int x = 0;  // client coordinates for mouse events
+  int y = 0;
+  bool left = true;  // which button, for MouseDown and MouseUp
+};
+struct JoystickReading {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t z = 0;
+  std::uint32_t buttons = 0;
+  bool operator==(const JoystickReading&) const = default;
+};
 
 constexpr int formatVersion = 1;
 // A check every this many frames, and one at the end.
@@ -39,6 +55,17 @@ constexpr std::size_t largestBody = 16u << 20;
 constexpr std::uint32_t mostFrames = 4'000'000;
 constexpr std::size_t mostRounds = 100'000;
 
+// What a host can hand the layer within one pass of the program's loop (from
+// one look at the message queue that finds it empty to the next): a demo
+// that asks for more was not recorded from a host, and is refused before it
+// plays. SDL's own queue holds 65,535 events, the most one look can drain; a
+// pass's later looks follow within microseconds. A window manager's storm
+// when the focus changes brings a few dozen exposures and focus events, and
+// only an exposure taken in a look of its own makes the game repaint again.
+constexpr std::uint64_t mostEventsInAPass = 65'535;
+constexpr std::uint64_t mostLooksInAPass = mostEventsInAPass + 1;
+constexpr std::uint64_t mostRepaintsInAPass = 256;
+
 using Table = std::array<int, tableSize>;
 
 struct Round {
@@ -51,7 +78,7 @@ struct Round {
 struct Header {
   std::string game;      // the game's version
   std::string build;     // "linux", "web" or "headless"
-  DWORD startTick = 0;   // the tick the random numbers were seeded with
+  Tick startTick = 0;    // the tick the random numbers were seeded with
   Table table{};         // the high scores the game read at start
   std::string recorded;  // when, in UTC (ISO 8601); informative only
   // The language of the pictures it was played with, "fa" or "en": their
@@ -104,12 +131,16 @@ struct ReadError {
 };
 
 std::string WriteDemo(const Demo& demo);
-// The JSON of the rounds and of a table, as the trailer and summaries give them.
-std::string RoundsJson(const std::vector<Round>& rounds);
-std::string TableJson(const Table& table);
 // Reads and checks the container, the header, the trailer and every value in
-// the body; true only if all of it is sound.
+// the body; true only if all of it is sound and could have been recorded: the
+// last check lies at the trailer's last frame, the clock has a reading for
+// each frame, and no pass of the loop takes more from the host than a host
+// can give (mostEventsInAPass and the rest).
 bool ReadDemo(std::string_view bytes, Demo* demo, ReadError* error);
+
+// CRC-32 (IEEE 802.3, as zlib and PNG compute it) of the bytes: the
+// checksum on a demo's last line.
+std::uint32_t Crc32(std::string_view bytes);
 
 // ---- Channels ------------------------------------------------------------------
 // Writers append to a channel's bytes; readers take values back in the same
@@ -155,7 +186,7 @@ class ChannelReader {
 // readings.
 class ClockWriter {
  public:
-  void Add(DWORD tick);
+  void Add(Tick tick);
   std::string Finish() const;
   std::uint64_t Count() const { return count_; }
 
@@ -164,14 +195,14 @@ class ClockWriter {
   std::string nibbles_;
   bool half_ = false;
   std::uint64_t count_ = 0;
-  DWORD last_ = 0;
+  Tick last_ = 0;
 };
 
 class ClockReader {
  public:
   ClockReader() = default;
   ClockReader(std::string_view bytes, std::size_t base);
-  bool Next(DWORD* tick);
+  bool Next(Tick* tick);
   std::uint64_t Left() const { return left_; }
   bool Failed() const { return reader_.Failed() || !error_.reason.empty(); }
   ReadError Error() const { return reader_.Failed() ? reader_.Error() : error_; }
@@ -184,7 +215,7 @@ class ClockReader {
   std::size_t byte_ = 0;
   bool half_ = false;
   std::uint64_t left_ = 0;
-  DWORD last_ = 0;
+  Tick last_ = 0;
   ReadError error_;
 };
 
@@ -192,7 +223,7 @@ class ClockReader {
 // were answered with the value unchanged, then the new value.
 struct EventRecord {
   std::uint64_t skip = 0;
-  host::Event event;
+  Event event;
 };
 struct KeyRecord {
   std::uint64_t skip = 0;
@@ -202,7 +233,7 @@ struct KeyRecord {
 struct JoystickRecord {
   std::uint64_t skip = 0;
   bool present = false;
-  JOYINFO info{};
+  JoystickReading reading{};
 };
 struct ScreenRecord {
   std::uint64_t skip = 0;

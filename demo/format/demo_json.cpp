@@ -1,150 +1,161 @@
 #include "demo/format/demo_json.h"
 
+#include <cstdint>
+#include <iterator>
+
 namespace demo::json {
 namespace {
 
 // Deeper nesting than the trailer's list of rounds is never written.
-constexpr int deepest = 4;
+constexpr std::size_t deepest = 4;
 // Beyond any value a demo writes; keeps every sum below overflow.
 constexpr std::int64_t largestNumber = 999'999'999'999;
 
-class Parser {
- public:
-  explicit Parser(std::string_view text) : text_(text) {}
+bool IsPrintable(std::string_view text) {
+  for (char c : text)
+    if (c < 0x20 || c > 0x7e) return false;
+  return true;
+}
 
-  bool Document(Value* value) {
-    if (!ParseValue(value, 0)) return false;
-    SkipBlanks();
-    return at_ == text_.size();
+// The input as nlohmann's lexer reads it, keeping how far it has read: the
+// place a value the handler refuses ends.
+class CountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator(const char* at, const char** furthest) : at_(at), furthest_(furthest) {}
+  reference operator*() const { return *at_; }
+  CountingIterator& operator++() {
+    ++at_;
+    if (at_ > *furthest_) *furthest_ = at_;
+    return *this;
   }
-  std::size_t At() const { return at_; }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
 
  private:
-  void SkipBlanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
+  const char* at_;
+  const char** furthest_;
+};
+
+// Builds the value from nlohmann's events, refusing at the first that a
+// demo never writes.
+class StrictBuilder {
+ public:
+  using number_integer_t = Value::number_integer_t;
+  using number_unsigned_t = Value::number_unsigned_t;
+  using number_float_t = Value::number_float_t;
+  using string_t = Value::string_t;
+  using binary_t = Value::binary_t;
+
+  explicit StrictBuilder(Value* root) : root_(root) {}
+
+  bool null() { return false; }
+  bool boolean(bool flag) { return Put(flag); }
+  bool number_integer(number_integer_t number) {
+    return number >= -largestNumber && number <= largestNumber && Put(number);
   }
-  bool Take(char c) {
-    SkipBlanks();
-    if (at_ < text_.size() && text_[at_] == c) {
-      ++at_;
-      return true;
-    }
-    return false;
+  bool number_unsigned(number_unsigned_t number) {
+    return number <= static_cast<number_unsigned_t>(largestNumber) &&
+           Put(static_cast<number_integer_t>(number));
   }
-  bool Word(std::string_view word) {
-    if (text_.substr(at_, word.size()) != word) return false;
-    at_ += word.size();
+  bool number_float(number_float_t, const string_t&) { return false; }
+  bool string(string_t& text) { return IsPrintable(text) && Put(std::move(text)); }
+  bool binary(binary_t&) { return false; }
+  bool start_object(std::size_t) { return Open(Value::object()); }
+  bool key(string_t& name) {
+    if (!IsPrintable(name) || open_.back()->contains(name)) return false;
+    key_ = std::move(name);
     return true;
   }
-
-  bool ParseValue(Value* value, int depth) {
-    if (depth > deepest) return false;
-    SkipBlanks();
-    if (at_ >= text_.size()) return false;
-    const char c = text_[at_];
-    if (c == '{') return ParseObject(value, depth);
-    if (c == '[') return ParseArray(value, depth);
-    if (c == '"') {
-      value->kind = Value::Kind::String;
-      return ParseString(&value->text);
-    }
-    if (c == 't' || c == 'f') {
-      value->kind = Value::Kind::Bool;
-      value->flag = c == 't';
-      return Word(c == 't' ? "true" : "false");
-    }
-    value->kind = Value::Kind::Number;
-    return ParseNumber(&value->number);
-  }
-
-  bool ParseNumber(std::int64_t* number) {
-    const bool negative = at_ < text_.size() && text_[at_] == '-';
-    if (negative) ++at_;
-    const std::size_t first = at_;
-    std::int64_t magnitude = 0;
-    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
-      magnitude = magnitude * 10 + (text_[at_] - '0');
-      if (magnitude > largestNumber) return false;
-      ++at_;
-    }
-    if (at_ == first || (text_[first] == '0' && at_ - first > 1)) return false;
-    *number = negative ? -magnitude : magnitude;
-    return true;
-  }
-
-  // Printable ASCII and the escapes for quote and backslash: all a demo writes.
-  bool ParseString(std::string* out) {
-    ++at_;
-    out->clear();
-    while (at_ < text_.size()) {
-      const char c = text_[at_++];
-      if (c == '"') return true;
-      if (c < 0x20 || c > 0x7e) return false;
-      if (c == '\\') {
-        if (at_ >= text_.size() || (text_[at_] != '"' && text_[at_] != '\\')) return false;
-        out->push_back(text_[at_++]);
-        continue;
-      }
-      out->push_back(c);
-    }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) { return Open(Value::array()); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
+    lexerError_ = position;
     return false;
   }
 
-  bool ParseArray(Value* value, int depth) {
-    value->kind = Value::Kind::Array;
-    ++at_;
-    if (Take(']')) return true;
-    do {
-      Value item;
-      if (!ParseValue(&item, depth + 1)) return false;
-      value->items.push_back(std::move(item));
-    } while (Take(','));
-    return Take(']');
+  // Where the lexer found text that is not JSON, or 0.
+  std::size_t LexerError() const { return lexerError_; }
+
+ private:
+  Value* Put(Value value) {
+    if (open_.size() > deepest) return nullptr;
+    if (open_.empty()) {
+      *root_ = std::move(value);
+      return root_;
+    }
+    Value& container = *open_.back();
+    if (container.is_array()) {
+      container.push_back(std::move(value));
+      return &container.back();
+    }
+    Value& member = container[key_];
+    member = std::move(value);
+    return &member;
+  }
+  bool Open(Value value) {
+    Value* placed = Put(std::move(value));
+    if (!placed) return false;
+    open_.push_back(placed);
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    return true;
   }
 
-  bool ParseObject(Value* value, int depth) {
-    value->kind = Value::Kind::Object;
-    ++at_;
-    if (Take('}')) return true;
-    do {
-      SkipBlanks();
-      std::string name;
-      if (at_ >= text_.size() || text_[at_] != '"' || !ParseString(&name)) return false;
-      if (!Take(':')) return false;
-      Value member;
-      if (!ParseValue(&member, depth + 1)) return false;
-      if (!value->members.emplace(std::move(name), std::move(member)).second) return false;
-    } while (Take(','));
-    return Take('}');
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
+  Value* root_;
+  // The containers being filled, outermost first; each stays where it is
+  // while it is open, as only the innermost grows.
+  std::vector<Value*> open_;
+  std::string key_;
+  std::size_t lexerError_ = 0;
 };
 
 }  // namespace
 
-const Value* Value::Member(std::string_view name) const {
-  auto found = members.find(name);
-  return found == members.end() ? nullptr : &found->second;
-}
-
 bool Parse(std::string_view text, Value* value, std::size_t* errorAt) {
-  Parser parser(text);
-  if (parser.Document(value)) return true;
-  if (errorAt) *errorAt = parser.At();
+  const char* furthest = text.data();
+  StrictBuilder builder(value);
+  const bool parsed = Value::sax_parse(CountingIterator(text.data(), &furthest),
+                                       CountingIterator(text.data() + text.size(), &furthest), &builder);
+  if (parsed) return true;
+  // Both point one past the byte that did not fit.
+  const std::size_t past =
+      builder.LexerError() ? builder.LexerError() : static_cast<std::size_t>(furthest - text.data());
+  if (errorAt) *errorAt = past > 0 ? past - 1 : 0;
+  *value = Value();
   return false;
 }
 
-std::string Quote(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c < 0x20 || c > 0x7e) continue;  // never written; dropped rather than escaped
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  out.push_back('"');
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c >= 0x20 && c <= 0x7e) out.push_back(c);
   return out;
+}
+
+Value RoundsValue(const std::vector<Round>& rounds) {
+  Value list = Value::array();
+  for (const Round& round : rounds)
+    list.push_back(Value{{"score", round.score}, {"lives", round.lives}, {"baseFell", round.baseFell}});
+  return list;
+}
+
+Value TableValue(const Table& table) {
+  Value list = Value::array();
+  for (int score : table) list.push_back(score);
+  return list;
 }
 
 }  // namespace demo::json

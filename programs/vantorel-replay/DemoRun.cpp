@@ -4,6 +4,8 @@
 
 #include "demo/demo.h"
 #include "demo/demo_session.h"
+#include "demo/player.h"
+#include "game/DemoFacts.h"
 #include "platform/hosts/headless/headless.h"
 #include "platform/resource_module.h"
 #include "programs/vantorel-replay/FrameDump.h"
@@ -43,53 +45,59 @@ class FrameWatcher {
 
 }  // namespace
 
+void InstallDemos() {
+  demo::InstallRecorder();
+  demo::SetGameFacts(ReadGameFacts);
+}
+
 DemoOutcome PlayDemo(const DemoSettings& settings) {
+  InstallDemos();
   DemoOutcome outcome;
-  demo::Demo loaded;
-  std::string why;
-  if (!demo::LoadDemoFile(settings.path, &loaded, &why)) {
-    outcome.exitCode = exitNotADemo;
-    outcome.failure = why;
-    return outcome;
-  }
-  demo::PlaybackFolder folder;
   // Music from the folder the tool runs in, as a run from a key script has it.
   std::error_code error;
   const std::string here = settings.verify ? "" : std::filesystem::current_path(error).string();
-  if (!folder.Enter(loaded.header, here, &why)) {
-    outcome.exitCode = exitFailed;
-    outcome.failure = why;
-    return outcome;
-  }
-
-  headless::Reset();
   FrameWatcher watcher(settings);
-  headless::SetIdleHandler([&watcher] { watcher.OnIdle(); });
-  demo::StartPlayback(loaded, demo::PlaySettings{.paced = false, .drawOnlyChecked = settings.verify});
-  char commandLine[] = "";
-  // The pictures it was played with: their words are in the checks' pixels.
-  const int exitCode =
-      WinMain(ModuleHandle(*ResourcesIn(loaded.header.language)), nullptr, commandLine, SW_SHOWNORMAL);
-  watcher.OnIdle();
-  headless::SetIdleHandler({});
-  const demo::PlayResult result = demo::PlaybackResult();
-  demo::StopAll();
+  demo::Player player;
+  const demo::Player::Ending ending = player.Play(
+      settings.path, here, demo::PlaySettings{.paced = false, .drawOnlyChecked = settings.verify}, [&] {
+        headless::Reset();
+        headless::SetIdleHandler([&watcher] { watcher.OnIdle(); });
+        char commandLine[] = "";
+        // The pictures it was played with: their words are in the checks' pixels.
+        const int exitCode = WinMain(ModuleHandle(*ResourcesIn(player.DemoHeader().language)), nullptr, commandLine,
+                                    SW_SHOWNORMAL);
+        watcher.OnIdle();
+        headless::SetIdleHandler({});
+        return exitCode;
+      });
 
-  outcome.summary = demo::SummaryJson(loaded.header, result);
-  if (result.outOfSync) {
-    outcome.exitCode = exitFailed;
-    outcome.failure = "out of sync at frame " + std::to_string(result.frame) + " (" + result.what + ")";
-  } else if (!result.finished) {
-    outcome.exitCode = exitFailed;
-    outcome.failure = "the game ended with exit code " + std::to_string(exitCode) + " before the demo did";
-  } else if (!watcher.Failure().empty()) {
-    outcome.exitCode = exitFailed;
-    outcome.failure = watcher.Failure();
+  switch (ending) {
+    case demo::Player::Ending::Unreadable:
+      outcome.exitCode = exitNotADemo;
+      outcome.failure = player.Failure();
+      return outcome;
+    case demo::Player::Ending::NoFolder:
+      outcome.exitCode = exitFailed;
+      outcome.failure = player.Failure();
+      return outcome;
+    case demo::Player::Ending::OutOfSync:
+    case demo::Player::Ending::Unfinished:
+      outcome.exitCode = exitFailed;
+      outcome.failure = player.Failure();
+      break;
+    case demo::Player::Ending::InSync:
+      if (!watcher.Failure().empty()) {
+        outcome.exitCode = exitFailed;
+        outcome.failure = watcher.Failure();
+      }
+      break;
   }
+  outcome.summary = player.SummaryLine();
   return outcome;
 }
 
 void StartRecordingRun(const std::string& language) {
+  InstallDemos();
   demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, "headless", demo::UtcNow(), language});
 }
 

@@ -25,6 +25,11 @@ struct DemoOutcome {
   std::string summary;  // one line of JSON, once the demo was read
 };
 
+// Puts the demo recorder between the layer and the headless host, reading
+// the game's standing for its checks. The tool's main calls it first; the
+// functions below call it too, for programs built on the driver alone.
+void InstallDemos();
+
 // Plays the demo in a folder of its own, which is removed afterwards.
 DemoOutcome PlayDemo(const DemoSettings& settings);
 

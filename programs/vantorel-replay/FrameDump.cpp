@@ -1,6 +1,6 @@
 #include "programs/vantorel-replay/FrameDump.h"
 
-#include <charconv>
+#include <nlohmann/json.hpp>
 
 #include "engine/GameEngine.h"
 #include "game/AlienKinds.h"
@@ -11,68 +11,9 @@
 namespace replay {
 namespace {
 
-// Builds the line by hand: every value is an integer, a flag or one of a
-// few fixed words, and the soak formats a line per frame.
-class JsonLine {
- public:
-  explicit JsonLine(std::string& out) : out_(out) {}
-
-  JsonLine& Key(const char* name) {
-    Separate();
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
-    fresh_ = true;
-    return *this;
-  }
-  JsonLine& Number(long long value) {
-    Separate();
-    char digits[24];
-    auto [end, failure] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)failure;
-    out_.append(digits, end);
-    return *this;
-  }
-  JsonLine& Flag(bool value) {
-    Separate();
-    out_ += value ? "true" : "false";
-    return *this;
-  }
-  JsonLine& Word(const char* value) {
-    Separate();
-    out_ += '"';
-    out_ += value;
-    out_ += '"';
-    return *this;
-  }
-  JsonLine& Null() {
-    Separate();
-    out_ += "null";
-    return *this;
-  }
-  JsonLine& Open(char bracket) {
-    Separate();
-    out_ += bracket;
-    fresh_ = true;
-    return *this;
-  }
-  JsonLine& Close(char bracket) {
-    out_ += bracket;
-    fresh_ = false;
-    return *this;
-  }
-
- private:
-  // A comma before every value or key but the first in its object or array,
-  // and none right after a key.
-  void Separate() {
-    if (!fresh_) out_ += ',';
-    fresh_ = false;
-  }
-
-  std::string& out_;
-  bool fresh_ = true;
-};
+// Members in the order they are set: every line of every dump is the same
+// for the same run, byte for byte.
+using Json = nlohmann::ordered_json;
 
 const char* MciWord(UINT command) {
   switch (command) {
@@ -93,23 +34,23 @@ const char* MciWord(UINT command) {
   }
 }
 
-void WriteSprite(JsonLine& json, const Sprite& sprite) {
-  json.Open('{').Key("bitmap");
+Json SpriteJson(const Sprite& sprite) {
+  Json json;
   if (WORD id = BitmapResourceId(sprite.bitmap); id != 0) {
-    json.Number(id);
+    json["bitmap"] = id;
   } else {
-    json.Null();
+    json["bitmap"] = nullptr;
   }
-  json.Key("left").Number(sprite.position.left);
-  json.Key("top").Number(sprite.position.top);
-  json.Key("right").Number(sprite.position.right);
-  json.Key("bottom").Number(sprite.position.bottom);
-  json.Key("vx").Number(sprite.velocity.x);
-  json.Key("vy").Number(sprite.velocity.y);
-  json.Key("frameIndex").Number(sprite.frameIndex);
-  json.Key("dying").Flag(sprite.dying != FALSE);
-  json.Key("alien").Flag(IsAlienBitmap(sprite.bitmap));
-  json.Close('}');
+  json["left"] = sprite.position.left;
+  json["top"] = sprite.position.top;
+  json["right"] = sprite.position.right;
+  json["bottom"] = sprite.position.bottom;
+  json["vx"] = sprite.velocity.x;
+  json["vy"] = sprite.velocity.y;
+  json["frameIndex"] = sprite.frameIndex;
+  json["dying"] = sprite.dying != FALSE;
+  json["alien"] = IsAlienBitmap(sprite.bitmap);
+  return json;
 }
 
 }  // namespace
@@ -125,50 +66,42 @@ WORD BitmapResourceId(const Bitmap* bitmap) {
 bool IsAlienBitmap(const Bitmap* bitmap) { return bitmap != nullptr && AlienKindOf(bitmap) != nullptr; }
 
 std::string FormatFrame(int frame, DWORD tick) {
-  std::string line;
-  line.reserve(512);
-  JsonLine json(line);
-  json.Open('{');
-  json.Key("frame").Number(frame);
-  json.Key("tick").Number(tick);
-  json.Key("attractMode").Number(attractMode);
-  json.Key("gameOver").Number(gameOver);
-  json.Key("endDelay").Number(endDelay);
-  json.Key("score").Number(score);
-  json.Key("livesLeft").Number(livesLeft);
-  json.Key("baseHitPoints").Number(baseHitPoints);
-  json.Key("spawnOdds").Number(spawnOdds);
-  json.Key("fireCooldown").Number(fireCooldown);
+  Json json;
+  json["frame"] = frame;
+  json["tick"] = tick;
+  json["attractMode"] = attractMode;
+  json["gameOver"] = gameOver;
+  json["endDelay"] = endDelay;
+  json["score"] = score;
+  json["livesLeft"] = livesLeft;
+  json["baseHitPoints"] = baseHitPoints;
+  json["spawnOdds"] = spawnOdds;
+  json["fireCooldown"] = fireCooldown;
 
-  json.Key("highScores").Open('[');
-  for (int entry : highScores) json.Number(entry);
-  json.Close(']');
+  Json& table = json["highScores"] = Json::array();
+  for (int entry : highScores) table.push_back(entry);
 
-  json.Key("sounds").Open('[');
-  for (const headless::SoundRequest& sound : headless::Sounds()) {
-    json.Open('{').Key("id").Number(sound.id).Key("played").Flag(sound.played).Close('}');
-  }
-  json.Close(']');
+  Json& sounds = json["sounds"] = Json::array();
+  for (const headless::SoundRequest& sound : headless::Sounds())
+    sounds.push_back(Json{{"id", sound.id}, {"played", sound.played}});
 
-  json.Key("music").Open('[');
+  Json& music = json["music"] = Json::array();
   for (const headless::MciRecord& record : headless::MciCommands()) {
-    json.Open('{').Key("cmd");
+    Json command;
     if (const char* word = MciWord(record.command)) {
-      json.Word(word);
+      command["cmd"] = word;
     } else {
-      json.Number(record.command);
+      command["cmd"] = record.command;
     }
-    json.Key("ok").Flag(record.result == 0).Close('}');
+    command["ok"] = record.result == 0;
+    music.push_back(std::move(command));
   }
-  json.Close(']');
 
-  json.Key("sprites").Open('[');
+  Json& sprites = json["sprites"] = Json::array();
   if (GameEngine::current != nullptr) {
-    for (const Sprite* sprite : GameEngine::current->sprites) WriteSprite(json, *sprite);
+    for (const Sprite* sprite : GameEngine::current->sprites) sprites.push_back(SpriteJson(*sprite));
   }
-  json.Close(']');
-  json.Close('}');
-  return line;
+  return json.dump();
 }
 
 }  // namespace replay

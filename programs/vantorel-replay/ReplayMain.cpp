@@ -203,6 +203,7 @@ int RunDemo(Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  replay::InstallDemos();
   Arguments arguments;
   try {
     arguments = ParseArguments(argc, argv);

@@ -22,15 +22,17 @@ void HandRecording() {
   if (!bytes.empty()) web_demo_recorded(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-}  // namespace
-
-namespace webdemo {
-
 void OnIdle() {
   if (!demo::Recording() || demo::FinishedRounds().size() == roundsHanded) return;
   roundsHanded = demo::FinishedRounds().size();
   HandRecording();
 }
+
+}  // namespace
+
+namespace webdemo {
+
+void InstallHandOver() { demo::SetIdleHook(OnIdle); }
 
 void ReplayEnded(const std::string& summary, const std::string& failure) {
   web_demo_replay_ended(summary.c_str(), failure.c_str());

@@ -7,9 +7,9 @@
 
 namespace webdemo {
 
-// Called on every idle pass: after a round has ended, the page gets the demo
-// of the game so far (a demo may end at any idle moment).
-void OnIdle();
+// Has the recorder hand the page, on every idle pass after a round has ended,
+// the demo of the game so far (a demo may end at any idle moment).
+void InstallHandOver();
 // A replay has ended: the summary line, and what went wrong if anything.
 void ReplayEnded(const std::string& summary, const std::string& failure);
 

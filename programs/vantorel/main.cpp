@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "demo/demo.h"
 #include "demo/demo_session.h"
+#include "demo/player.h"
+#include "game/DemoFacts.h"
 #include "platform/resource_module.h"
 #include "platform/win32.h"
 #ifdef __EMSCRIPTEN__
@@ -83,44 +84,46 @@ void KeepRecording(const std::string& file, const std::string& folder) {
                  why.c_str());
     return;
   }
-  if (file.empty()) demo::PruneDemos(folder, demo::ReadGameFacts().table, demosKept);
+  if (file.empty()) demo::PruneDemos(folder, ReadGameFacts().table, demosKept);
 }
 
 int PlayDemo(const std::string& path, int argc, char** argv) {
-  demo::Demo loaded;
-  std::string why;
-  if (!demo::LoadDemoFile(path, &loaded, &why)) {
-    std::fprintf(stderr, "vantorel: %s: %s\n", path.c_str(), why.c_str());
-    return exitBadDemo;
-  }
   std::error_code error;
   const std::string here = std::filesystem::current_path(error).string();
-  auto folder = std::make_unique<demo::PlaybackFolder>();
-  if (!folder->Enter(loaded.header, here, &why)) {
-    std::fprintf(stderr, "vantorel: %s\n", why.c_str());
-    return 1;
+  demo::Player player;
+  const demo::Player::Ending ending =
+      player.Play(path, here, demo::PlaySettings{.paced = true, .drawOnlyChecked = false},
+                  // Shown with the pictures it was played with, whatever the player's own.
+                  [&] { return RunGame(*ResourcesIn(player.DemoHeader().language), argc, argv); });
+  switch (ending) {
+    case demo::Player::Ending::Unreadable:
+      std::fprintf(stderr, "vantorel: %s: %s\n", path.c_str(), player.Failure().c_str());
+      return exitBadDemo;
+    case demo::Player::Ending::NoFolder:
+      std::fprintf(stderr, "vantorel: %s\n", player.Failure().c_str());
+      return 1;
+    default:
+      break;
   }
-  demo::StartPlayback(loaded, demo::PlaySettings{.paced = true, .drawOnlyChecked = false});
-  // Shown with the pictures it was played with, whatever the player's own.
-  const int exitCode = RunGame(*ResourcesIn(loaded.header.language), argc, argv);
-  const demo::PlayResult result = demo::PlaybackResult();
-  demo::StopAll();
-  const std::string failure =
-      result.outOfSync ? "out of sync at frame " + std::to_string(result.frame) + " (" + result.what + ")"
-                       : "";
+  const bool outOfSync = ending == demo::Player::Ending::OutOfSync;
 #ifdef __EMSCRIPTEN__
-  webdemo::ReplayEnded(demo::SummaryJson(loaded.header, result), failure);
+  webdemo::ReplayEnded(player.SummaryLine(), outOfSync ? player.Failure() : "");
 #endif
-  if (result.outOfSync) {
-    std::fprintf(stderr, "vantorel: %s: %s\n", path.c_str(), failure.c_str());
+  if (outOfSync) {
+    std::fprintf(stderr, "vantorel: %s: %s\n", path.c_str(), player.Failure().c_str());
     return exitOutOfSync;
   }
-  return exitCode;
+  return player.GameExitCode();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  demo::InstallRecorder();
+  demo::SetGameFacts(ReadGameFacts);
+#ifdef __EMSCRIPTEN__
+  webdemo::InstallHandOver();
+#endif
   const std::string play = Environment("VANTOREL_PLAY");
   if (!play.empty()) return PlayDemo(play, argc, argv);
   const std::string language = ChosenLanguage();

@@ -26,17 +26,20 @@ Demo SmallDemo() {
   made.header.recorded = "2026-12-15T18:00:00Z";
 
   demo::ClockWriter clock;
-  for (DWORD tick : {4294967000u, 4294967000u, 4294967034u, 4294967035u, 10u, 10u, 44u}) clock.Add(tick);
+  for (demo::Tick tick : {4294967000u, 4294967000u, 4294967034u, 4294967035u, 10u, 10u, 44u}) clock.Add(tick);
+  // A reading for each of the 31 frames, at least.
+  for (demo::Tick tick = 45; tick < 45 + 31; ++tick) clock.Add(tick);
   made.channels[demo::ClockChannel] = clock.Finish();
   demo::ChannelWriter events(&made.channels[demo::EventChannel]);
-  host::Event activate{};
-  activate.kind = host::EventKind::Activate;
+  demo::Event activate;
+  activate.kind = demo::EventKind::Activate;
   demo::WriteEvent(events, demo::EventRecord{3, activate});
   demo::ChannelWriter keys(&made.channels[demo::KeyChannel]);
-  demo::WriteKey(keys, demo::KeyRecord{1, VK_LEFT, true});
-  demo::WriteKey(keys, demo::KeyRecord{7, VK_LEFT, false});
+  constexpr std::uint8_t left = 0x25;
+  demo::WriteKey(keys, demo::KeyRecord{1, left, true});
+  demo::WriteKey(keys, demo::KeyRecord{7, left, false});
   demo::ChannelWriter joystick(&made.channels[demo::JoystickChannel]);
-  demo::WriteJoystick(joystick, demo::JoystickRecord{0, true, JOYINFO{100, 65535, 0, 1}});
+  demo::WriteJoystick(joystick, demo::JoystickRecord{0, true, demo::JoystickReading{100, 65535, 0, 1}});
   demo::ChannelWriter screen(&made.channels[demo::ScreenChannel]);
   demo::WriteScreen(screen, demo::ScreenRecord{0, 1920, 1080});
   demo::ChannelWriter checks(&made.channels[demo::CheckChannel]);
@@ -53,14 +56,8 @@ Demo SmallDemo() {
 // Replaces the trailing checksum so that an edit is judged on its content.
 std::string Resealed(std::string file) {
   file.resize(file.rfind("crc32 "));
-  // CRC-32 (IEEE), bit by bit.
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : file) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-  }
   char line[32];
-  std::snprintf(line, sizeof line, "crc32 %08x\n", static_cast<unsigned>(crc ^ 0xFFFFFFFFu));
+  std::snprintf(line, sizeof line, "crc32 %08x\n", static_cast<unsigned>(demo::Crc32(file)));
   return file + line;
 }
 
@@ -82,21 +79,26 @@ TEST(DemoFileTest, ReadsBackWhatWasWritten) {
   EXPECT_EQ(read.channels, made.channels);
 }
 
+TEST(DemoFileTest, TheChecksumIsCrc32) {
+  EXPECT_EQ(demo::Crc32("123456789"), 0xCBF43926u);
+  EXPECT_EQ(demo::Crc32(""), 0u);
+}
+
 TEST(DemoFileTest, ClockReadingsSurviveWrapAndLargeSteps) {
-  const std::vector<DWORD> ticks{0, 0, 14, 15, 16, 4294967295u, 0, 33, 100000, 100001, 99999, 7};
+  const std::vector<demo::Tick> ticks{0, 0, 14, 15, 16, 4294967295u, 0, 33, 100000, 100001, 99999, 7};
   demo::ClockWriter writer;
-  for (DWORD tick : ticks) writer.Add(tick);
+  for (demo::Tick tick : ticks) writer.Add(tick);
   const std::string bytes = writer.Finish();
   demo::ClockReader reader(bytes, 0);
-  std::vector<DWORD> read;
-  DWORD tick = 0;
+  std::vector<demo::Tick> read;
+  demo::Tick tick = 0;
   while (reader.Next(&tick)) read.push_back(tick);
   EXPECT_FALSE(reader.Failed());
   EXPECT_EQ(read, ticks);
   // A reading a polling loop takes within the same or the next few
   // milliseconds costs half a byte.
   demo::ClockWriter steady;
-  for (DWORD t = 0; t < 1000; ++t) steady.Add(t / 3);
+  for (demo::Tick t = 0; t < 1000; ++t) steady.Add(t / 3);
   EXPECT_LE(steady.Finish().size(), 502u);
 }
 
@@ -212,6 +214,87 @@ TEST(DemoFileTest, AHugeFileIsRefusedWithoutReadingIt) {
   ReadError error;
   EXPECT_FALSE(ReadDemo(huge, &read, &error));
   EXPECT_NE(error.reason.find("larger than any demo"), std::string::npos) << error.reason;
+}
+
+// An event channel of `count` events of one kind, each `skip` calls after the
+// one before: 0 for all in one look at the queue, 1 for one a look.
+std::string Events(std::size_t count, demo::EventKind kind, std::uint64_t skip) {
+  std::string bytes;
+  demo::ChannelWriter out(&bytes);
+  demo::Event event;
+  event.kind = kind;
+  for (std::size_t i = 0; i < count; ++i) demo::WriteEvent(out, demo::EventRecord{i ? skip : 1, event});
+  return bytes;
+}
+
+// `count` looks with two events each, and a look with none after each.
+std::string Pairs(std::size_t count, demo::EventKind kind) {
+  std::string bytes;
+  demo::ChannelWriter out(&bytes);
+  demo::Event event;
+  event.kind = kind;
+  for (std::size_t i = 0; i < count; ++i) {
+    demo::WriteEvent(out, demo::EventRecord{2, event});
+    demo::WriteEvent(out, demo::EventRecord{0, event});
+  }
+  return bytes;
+}
+
+TEST(DemoFileTest, PassesNoHostCouldGiveAreRefusedBeforePlay) {
+  using demo::EventKind;
+  struct Case {
+    const char* name;
+    std::string events;
+    std::uint32_t frames;  // what the trailer claims; 0 for the fixture's own
+    const char* reason;    // a part of the reason, or null when the demo is sound
+  };
+  const Case cases[] = {
+      // A 1 MiB file whose every look brings an exposure, so every look repaints.
+      {"an exposure in each of 515,000 looks", Events(515'000, EventKind::Expose, 1), 4'000'000, "repaints"},
+      {"70,000 mouse moves in one look", Events(70'000, EventKind::MouseMove, 0), 0, "events"},
+      {"70,000 mouse moves, one a look", Events(70'000, EventKind::MouseMove, 1), 0, "events"},
+      // Two moves a look: the look after takes the second one's message, so no look finds the queue empty.
+      {"70,000 mouse moves, two a look and an empty look between", Pairs(35'000, EventKind::MouseMove), 0,
+       "events"},
+      // What play gives: a move in each frame's first look, the next look finds the queue empty.
+      {"a move a frame for 20,000 frames", Events(20'000, EventKind::MouseMove, 2), 0, nullptr},
+      {"a window manager's storm of 200 exposures and focus changes",
+       Events(100, EventKind::Expose, 0) + Events(100, EventKind::Deactivate, 0), 0, nullptr},
+      {"an exposure in each of 200 looks", Events(200, EventKind::Expose, 1), 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    Demo made = SmallDemo();
+    made.channels[demo::EventChannel] = c.events;
+    if (c.frames) made.trailer.frames = c.frames;
+    const std::string file = WriteDemo(made);
+    Demo read;
+    ReadError error;
+    if (!c.reason) {
+      EXPECT_TRUE(ReadDemo(file, &read, &error)) << c.name << ": " << error.reason;
+      continue;
+    }
+    ASSERT_FALSE(ReadDemo(file, &read, &error)) << c.name;
+    EXPECT_NE(error.reason.find(c.reason), std::string::npos) << c.name << ": " << error.reason;
+    const std::size_t events = file.find(c.events);
+    EXPECT_GT(error.offset, events) << c.name;
+    EXPECT_LT(error.offset, events + c.events.size()) << c.name;
+  }
+}
+
+TEST(DemoFileTest, TheTrailersFramesMustBeTheBodys) {
+  Demo made = SmallDemo();
+  made.trailer.frames = 36;  // the last check lies at 31
+  Demo read;
+  ReadError error;
+  EXPECT_FALSE(ReadDemo(WriteDemo(made), &read, &error));
+  EXPECT_NE(error.reason.find("last check"), std::string::npos) << error.reason;
+
+  made = SmallDemo();
+  demo::ClockWriter few;
+  few.Add(10);
+  made.channels[demo::ClockChannel] = few.Finish();
+  EXPECT_FALSE(ReadDemo(WriteDemo(made), &read, &error));
+  EXPECT_NE(error.reason.find("readings for 31 frames"), std::string::npos) << error.reason;
 }
 
 TEST(DemoFileTest, ValuesOutOfRangeInTheBodyAreRefused) {

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "demo/format/demo_file.h"
-#include "tests/replay/MiniJson.h"
+#include "platform/win32.h"
+#include "tests/replay/JsonLine.h"
 #include "tests/replay/ToolRun.h"
 
 namespace {
@@ -66,24 +67,26 @@ TEST(DemoToolTest, ARecordedRunVerifiesAndItsSummaryAgreesWithTheSavedTable) {
   const auto result = Verify(run.demo, elsewhere);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   ASSERT_EQ(result.out.back(), '\n');
-  const std::optional<minijson::Value> parsed = minijson::Parse(result.out.substr(0, result.out.size() - 1));
+  const std::optional<replaytest::Json> parsed =
+      replaytest::ParseJson(result.out.substr(0, result.out.size() - 1));
   ASSERT_TRUE(parsed) << result.out;
-  const minijson::Value& summary = *parsed;
-  EXPECT_EQ(summary["version"].number, 1);
-  EXPECT_EQ(summary["build"].text, "headless");
-  EXPECT_EQ(summary["startTick"].number, 5000);
-  EXPECT_EQ(summary["frames"].number, 1200);
-  EXPECT_EQ(summary["checks"]["matched"].number, summary["checks"]["total"].number);
-  EXPECT_EQ(summary["checks"]["total"].number, 1200 / 30 + 1);
+  const replaytest::Json& summary = *parsed;
+  EXPECT_EQ(summary.at("version").get<long long>(), 1);
+  EXPECT_EQ(summary.at("build").get<std::string>(), "headless");
+  EXPECT_EQ(summary.at("startTick").get<long long>(), 5000);
+  EXPECT_EQ(summary.at("frames").get<long long>(), 1200);
+  EXPECT_EQ(summary.at("checks").at("matched").get<long long>(),
+            summary.at("checks").at("total").get<long long>());
+  EXPECT_EQ(summary.at("checks").at("total").get<long long>(), 1200 / 30 + 1);
   // The table at the close is the one the recorded run saved.
   std::string table;
-  for (const minijson::Value& score : summary["table"].items) {
+  for (const replaytest::Json& score : summary.at("table")) {
     char record[8];
-    std::snprintf(record, sizeof record, "%05d", static_cast<int>(score.number));
+    std::snprintf(record, sizeof record, "%05d", static_cast<int>(score.get<long long>()));
     table += record;
   }
   EXPECT_EQ(table, ReadFile(run.folder.path() / "HiScores.dat"));
-  ASSERT_EQ(summary["rounds"].size(), 1u);
+  ASSERT_EQ(summary.at("rounds").size(), 1u);
   // Verifying writes nothing in the folder it runs in.
   EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()), 2);
 }
@@ -213,6 +216,14 @@ TEST(DemoToolTest, BadDemosEndWithExitTwoTheirReasonAndNoFile) {
   std::string huge = run.demo;
   huge.resize(100u << 20, '\0');
   cases.emplace_back("100 MB", huge);
+  // A megabyte of exposures, each in a look of its own so each would repaint
+  // the window, under a trailer that claims the most frames a demo may hold.
+  cases.emplace_back("515,000 exposures", Edited(run.demo, [](demo::Demo& d) {
+                       std::string& events = d.channels[demo::EventChannel];
+                       events.clear();
+                       for (int i = 0; i < 515'000; ++i) events += "\x01\x03";
+                       d.trailer.frames = demo::mostFrames;
+                     }));
 
   for (const auto& [name, bytes] : cases) {
     Scratch folder;

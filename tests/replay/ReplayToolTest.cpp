@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/replay/MiniJson.h"
+#include "tests/replay/JsonLine.h"
 #include "tests/replay/ToolRun.h"
 
 namespace {
 
-using minijson::Value;
+using Value = replaytest::Json;
 using replaytest::Lines;
 using replaytest::ReadFile;
 using replaytest::RunTool;
@@ -34,7 +34,7 @@ std::vector<Value> Replay(const Scratch& dir, const std::string& keys, int frame
   EXPECT_EQ(result.exitCode, 0) << result.err;
   std::vector<Value> dump;
   for (const std::string& line : Lines(ReadFile(dir / "dump.jsonl"))) {
-    std::optional<Value> parsed = minijson::Parse(line);
+    std::optional<Value> parsed = replaytest::ParseJson(line);
     EXPECT_TRUE(parsed.has_value()) << line;
     if (parsed) dump.push_back(*parsed);
   }
@@ -43,8 +43,8 @@ std::vector<Value> Replay(const Scratch& dir, const std::string& keys, int frame
 
 std::vector<std::string> MusicCommands(const Value& line) {
   std::vector<std::string> commands;
-  for (const Value& record : line["music"].items) {
-    commands.push_back(record["cmd"].text + (record["ok"].flag ? "" : " failed"));
+  for (const Value& record : line.at("music")) {
+    commands.push_back(record.at("cmd").get<std::string>() + (record.at("ok").get<bool>() ? "" : " failed"));
   }
   return commands;
 }
@@ -78,13 +78,14 @@ TEST(ReplayToolTest, Dump_WritesEveryFieldOfEveryFrameInOrder) {
                                       "highScores", "sounds",    "music",         "sprites"};
   for (std::size_t i = 0; i < dump.size(); ++i) {
     SCOPED_TRACE("line " + std::to_string(i + 1));
-    EXPECT_EQ(dump[i].Keys(), keys);
-    EXPECT_EQ(dump[i]["frame"].number, static_cast<long long>(i) + 1);
-    EXPECT_EQ(dump[i]["tick"].number, 1234 + frameSpacing * static_cast<long long>(i));
-    EXPECT_EQ(dump[i]["highScores"].size(), 5u);
-    for (const Value& sprite : dump[i]["sprites"].items) {
-      EXPECT_EQ(sprite.Keys(), (std::vector<std::string>{"bitmap", "left", "top", "right", "bottom", "vx",
-                                                         "vy", "frameIndex", "dying", "alien"}));
+    EXPECT_EQ(replaytest::Keys(dump[i]), keys);
+    EXPECT_EQ(dump[i].at("frame").get<long long>(), static_cast<long long>(i) + 1);
+    EXPECT_EQ(dump[i].at("tick").get<long long>(), 1234 + frameSpacing * static_cast<long long>(i));
+    EXPECT_EQ(dump[i].at("highScores").size(), 5u);
+    for (const Value& sprite : dump[i].at("sprites")) {
+      EXPECT_EQ(replaytest::Keys(sprite),
+                (std::vector<std::string>{"bitmap", "left", "top", "right", "bottom", "vx", "vy",
+                                          "frameIndex", "dying", "alien"}));
     }
   }
 }
@@ -94,12 +95,12 @@ TEST(ReplayToolTest, NoKeys_StaysInAttractModeWithSixAliensAndNoMusic) {
   std::vector<Value> dump = Replay(dir, "", 2);
   ASSERT_EQ(dump.size(), 2u);
   const Value& first = dump[0];
-  EXPECT_EQ(first["attractMode"].number, 1);
-  ASSERT_EQ(first["sprites"].size(), 6u);
-  for (const Value& sprite : first["sprites"].items) {
-    EXPECT_TRUE(sprite["alien"].flag);
-    EXPECT_GE(sprite["bitmap"].number, 2005);
-    EXPECT_LE(sprite["bitmap"].number, 2009);
+  EXPECT_EQ(first.at("attractMode").get<long long>(), 1);
+  ASSERT_EQ(first.at("sprites").size(), 6u);
+  for (const Value& sprite : first.at("sprites")) {
+    EXPECT_TRUE(sprite.at("alien").get<bool>());
+    EXPECT_GE(sprite.at("bitmap").get<long long>(), 2005);
+    EXPECT_LE(sprite.at("bitmap").get<long long>(), 2009);
   }
   EXPECT_TRUE(MusicCommands(first).empty());
 }
@@ -109,28 +110,28 @@ TEST(ReplayToolTest, EnterAtFrameOne_StartsAPlayRoundWithMusic) {
   std::vector<Value> dump = Replay(dir, "1 enter\n2 none\n", 2);
   ASSERT_EQ(dump.size(), 2u);
   const Value& first = dump[0];
-  EXPECT_EQ(first["attractMode"].number, 0);
-  EXPECT_EQ(first["gameOver"].number, 0);
-  EXPECT_EQ(first["score"].number, 0);
-  EXPECT_EQ(first["livesLeft"].number, 3);
-  EXPECT_EQ(first["baseHitPoints"].number, 1000);
-  EXPECT_EQ(first["spawnOdds"].number, 80);
+  EXPECT_EQ(first.at("attractMode").get<long long>(), 0);
+  EXPECT_EQ(first.at("gameOver").get<long long>(), 0);
+  EXPECT_EQ(first.at("score").get<long long>(), 0);
+  EXPECT_EQ(first.at("livesLeft").get<long long>(), 3);
+  EXPECT_EQ(first.at("baseHitPoints").get<long long>(), 1000);
+  EXPECT_EQ(first.at("spawnOdds").get<long long>(), 80);
   EXPECT_EQ(MusicCommands(first), (std::vector<std::string>{"open", "seek", "play"}));
 
   // The ship, then the base, and whatever the frame's random spawn added.
-  ASSERT_GE(first["sprites"].size(), 2u);
-  const Value& ship = first["sprites"][0];
-  EXPECT_EQ(ship["bitmap"].number, 2002);
-  EXPECT_EQ(ship["left"].number, 460);
-  EXPECT_EQ(ship["top"].number, 625);
-  EXPECT_FALSE(ship["alien"].flag);
+  ASSERT_GE(first.at("sprites").size(), 2u);
+  const Value& ship = first.at("sprites").at(0);
+  EXPECT_EQ(ship.at("bitmap").get<long long>(), 2002);
+  EXPECT_EQ(ship.at("left").get<long long>(), 460);
+  EXPECT_EQ(ship.at("top").get<long long>(), 625);
+  EXPECT_FALSE(ship.at("alien").get<bool>());
   // The base was set at (460, 5) and has already taken its first step of 3.
-  const Value& base = first["sprites"][1];
-  EXPECT_EQ(base["bitmap"].number, 2014);
-  EXPECT_EQ(base["left"].number, 460 + 3);
-  EXPECT_EQ(base["top"].number, 5);
-  EXPECT_EQ(base["vx"].number, 3);
-  EXPECT_EQ(dump[1]["sprites"][1]["left"].number, 460 + 6);
+  const Value& base = first.at("sprites").at(1);
+  EXPECT_EQ(base.at("bitmap").get<long long>(), 2014);
+  EXPECT_EQ(base.at("left").get<long long>(), 460 + 3);
+  EXPECT_EQ(base.at("top").get<long long>(), 5);
+  EXPECT_EQ(base.at("vx").get<long long>(), 3);
+  EXPECT_EQ(dump[1].at("sprites").at(1).at("left").get<long long>(), 460 + 6);
 }
 
 TEST(ReplayToolTest, HeldKeys_SteerAndFireFromTheirFrameOn) {
@@ -138,14 +139,14 @@ TEST(ReplayToolTest, HeldKeys_SteerAndFireFromTheirFrameOn) {
   std::vector<Value> dump = Replay(dir, "1 enter\n2 left space\n5 none\n", 6);
   ASSERT_EQ(dump.size(), 6u);
   std::vector<long long> shipVelocities;
-  for (const Value& line : dump) shipVelocities.push_back(line["sprites"][0]["vx"].number);
+  for (const Value& line : dump) shipVelocities.push_back(line.at("sprites").at(0).at("vx").get<long long>());
   // Left from frame 2 to 4, then the ship keeps its speed.
   EXPECT_EQ(shipVelocities, (std::vector<long long>{0, -4, -8, -12, -12, -12}));
   // The first shot of the round comes in the third frame after Enter, with its sound.
-  EXPECT_TRUE(dump[2]["sounds"].items.empty());
-  ASSERT_EQ(dump[3]["sounds"].size(), 1u);
-  EXPECT_EQ(dump[3]["sounds"][0]["id"].number, 3000);
-  EXPECT_TRUE(dump[3]["sounds"][0]["played"].flag);
+  EXPECT_TRUE(dump[2].at("sounds").empty());
+  ASSERT_EQ(dump[3].at("sounds").size(), 1u);
+  EXPECT_EQ(dump[3].at("sounds").at(0).at("id").get<long long>(), 3000);
+  EXPECT_TRUE(dump[3].at("sounds").at(0).at("played").get<bool>());
 }
 
 // The line without one of its top-level fields (none of which comes last).
@@ -192,8 +193,9 @@ TEST(ReplayToolTest, FocusSwitch_PausesAndRestartsMusicAndRunsNoFrameWhileInacti
 
     // Each switch keeps the window inactive for a second.
     const long long switches = std::count(c.switches, c.switches + std::strlen(c.switches), '\n') / 2;
-    EXPECT_EQ(dump[4]["tick"].number - dump[3]["tick"].number, frameSpacing + 1000 * switches);
-    EXPECT_EQ(dump[5]["tick"].number - dump[4]["tick"].number, frameSpacing);
+    EXPECT_EQ(dump[4].at("tick").get<long long>() - dump[3].at("tick").get<long long>(),
+              frameSpacing + 1000 * switches);
+    EXPECT_EQ(dump[5].at("tick").get<long long>() - dump[4].at("tick").get<long long>(), frameSpacing);
     // No frame ran while the window was inactive: the game goes on exactly
     // as it does without the switch.
     std::vector<std::string> switched = Lines(ReadFile(switching / "dump.jsonl"));
@@ -207,9 +209,9 @@ TEST(ReplayToolTest, FocusSwitchBeforeFrameOne_DelaysItByASecond) {
   Scratch dir;
   std::vector<Value> dump = Replay(dir, "1 deactivate\n1 activate\n1 enter\n", 2, 100);
   ASSERT_EQ(dump.size(), 2u);
-  EXPECT_EQ(dump[0]["tick"].number, 100 + 1000);
-  EXPECT_EQ(dump[0]["attractMode"].number, 0);  // the keys of frame 1 still apply
-  EXPECT_EQ(dump[1]["tick"].number, 100 + 1000 + frameSpacing);
+  EXPECT_EQ(dump[0].at("tick").get<long long>(), 100 + 1000);
+  EXPECT_EQ(dump[0].at("attractMode").get<long long>(), 0);  // the keys of frame 1 still apply
+  EXPECT_EQ(dump[1].at("tick").get<long long>(), 100 + 1000 + frameSpacing);
 }
 
 TEST(ReplayToolTest, Shot_SavesTheWindowAsA1000By700Png) {
@@ -320,10 +322,10 @@ TEST(ReplayToolTest, Close_SavesTheHighScoresInTheGameFolder) {
               start.path());
   ASSERT_EQ(result.exitCode, 0) << result.err;
   // Read from --dir at start-up, shown in the dump, and written back there at the close.
-  std::optional<Value> line = minijson::Parse(Lines(ReadFile(start / "dump.jsonl")).at(0));
+  std::optional<Value> line = replaytest::ParseJson(Lines(ReadFile(start / "dump.jsonl")).at(0));
   ASSERT_TRUE(line.has_value());
   std::vector<long long> scores;
-  for (const Value& entry : (*line)["highScores"].items) scores.push_back(entry.number);
+  for (const Value& entry : (*line).at("highScores")) scores.push_back(entry.get<long long>());
   EXPECT_EQ(scores, (std::vector<long long>{500, 400, 300, 200, 10}));
   EXPECT_EQ(ReadFile(game / "HiScores.dat"), table);
   EXPECT_FALSE(std::filesystem::exists(start / "HiScores.dat"));

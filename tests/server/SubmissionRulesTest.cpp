@@ -2,6 +2,7 @@
 // address, and the demo's claimed length that scales the child's CPU time.
 #include <gtest/gtest.h>
 
+#include "demo/format/demo_file.h"
 #include "programs/vantorel-scores/Json.h"
 #include "programs/vantorel-scores/Limits.h"
 #include "programs/vantorel-scores/http/PlayerName.h"
@@ -73,18 +74,38 @@ TEST(RateLimiterTest, AllowsTheRateAndRefillsOverAMinute) {
   EXPECT_FALSE(rate.Allow("a", now + std::chrono::seconds(22)));
 }
 
-std::string Demo(const std::string& body, const std::string& trailer) {
-  return "VANTOREL DEMO 1\n{\"game\":\"1\"}\nbody " + std::to_string(body.size()) + " 9\n" + body + "\n" +
-         trailer + "\ncrc32 00000000\n";
+// A demo of `frames` frames that a recorder could have written: a clock
+// reading for each frame and a check every 30 and at the end.
+demo::Demo PlayableDemo(std::uint32_t frames) {
+  demo::Demo made;
+  made.header.game = "1.0.0";
+  made.header.build = "headless";
+  demo::ClockWriter clock;
+  for (std::uint32_t frame = 0; frame <= frames; ++frame) clock.Add(frame * 33);
+  made.channels[demo::ClockChannel] = clock.Finish();
+  demo::ChannelWriter checks(&made.channels[demo::CheckChannel]);
+  std::uint32_t last = 0;
+  for (std::uint32_t frame = demo::checkEvery; frame <= frames;
+       frame += demo::checkEvery, ++made.trailer.checks) {
+    demo::WriteCheck(checks, last, demo::Check{frame, 1, 0, 3, 1000});
+    last = frame;
+  }
+  demo::WriteCheck(checks, last, demo::Check{frames, 1, 0, 3, 1000});
+  ++made.trailer.checks;
+  made.trailer.frames = frames;
+  return made;
 }
 
-TEST(DemoClaimsTest, ReadsTheTrailersFramesOrNothing) {
-  EXPECT_EQ(ClaimedFrames(Demo("zz\nzz", R"({"frames":5400,"rounds":[]})")), 5400);
-  EXPECT_EQ(ClaimedFrames(Demo("zz", R"({"frames":-4})")), 0);
-  EXPECT_EQ(ClaimedFrames(Demo("zz", R"({"frames":"many"})")), 0);
-  EXPECT_EQ(ClaimedFrames(Demo("zz", "not json")), 0);
+TEST(DemoClaimsTest, ReadsTheFramesTheBodyHoldsOrNothing) {
+  EXPECT_EQ(ClaimedFrames(demo::WriteDemo(PlayableDemo(5400))), 5400);
+  // A trailer that claims more than the body holds is no demo at all.
+  demo::Demo boasting = PlayableDemo(300);
+  boasting.trailer.frames = 4'000'000;
+  EXPECT_EQ(ClaimedFrames(demo::WriteDemo(boasting)), 0);
+  std::string damaged = demo::WriteDemo(PlayableDemo(300));
+  damaged[damaged.find("\"frames\":300") + 9] = '9';
+  EXPECT_EQ(ClaimedFrames(damaged), 0);
   EXPECT_EQ(ClaimedFrames("VANTOREL DEMO 1\n{}\nbody 99999999999999999999 1\nzz\n{\"frames\":5}\n"), 0);
-  EXPECT_EQ(ClaimedFrames("VANTOREL DEMO 1\n{}\nbody 1000 1\nzz\n{\"frames\":5}\n"), 0);
   EXPECT_EQ(ClaimedFrames("GIF89a"), 0);
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/hosts/host.h"
-#include "programs/vantorel-web/web_demo.h"
 #include "platform/win32.h"
 
 // clang-format off
@@ -78,7 +77,6 @@ bool PollEvent(Event* event) {
 // freeze: the host yields once, about a millisecond, whatever the layer allows.
 void Idle(DWORD /*milliseconds*/) {
   if (closing) return;
-  webdemo::OnIdle();
   web_yield();
 }
 

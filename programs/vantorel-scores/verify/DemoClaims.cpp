@@ -1,52 +1,23 @@
 #include "programs/vantorel-scores/verify/DemoClaims.h"
 
 #include <algorithm>
-#include <charconv>
-#include <string>
 
-#include "programs/vantorel-scores/Json.h"
+#include "demo/format/demo_file.h"
 #include "programs/vantorel-scores/Limits.h"
 
 namespace scores {
 
-namespace {
+bool LooksLikeDemo(std::string_view demo) { return demo.starts_with("VANTOREL DEMO "); }
 
-constexpr std::string_view magic = "VANTOREL DEMO ";
-
-// The line starting at pos, without its newline; pos moves past it.
-bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
-  std::size_t end = text.find('\n', pos);
-  if (end == std::string_view::npos) return false;
-  line = text.substr(pos, end - pos);
-  pos = end + 1;
-  return true;
-}
-
-bool ParseCount(std::string_view text, std::uint64_t& value) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
-}  // namespace
-
-bool LooksLikeDemo(std::string_view demo) { return demo.starts_with(magic); }
-
-std::int64_t ClaimedFrames(std::string_view demo) {
-  std::size_t pos = 0;
-  std::string_view line;
-  if (!LooksLikeDemo(demo) || !NextLine(demo, pos, line) || !NextLine(demo, pos, line)) return 0;
-  if (!NextLine(demo, pos, line) || !line.starts_with("body ")) return 0;
-  line.remove_prefix(5);
-  std::uint64_t compressed = 0;
-  if (!ParseCount(line.substr(0, line.find(' ')), compressed)) return 0;
-  if (compressed > demo.size() - pos) return 0;
-  pos += compressed;
-  if (pos >= demo.size() || demo[pos] != '\n') return 0;
-  ++pos;
-  if (!NextLine(demo, pos, line)) return 0;
-  auto trailer = ParseJson(line);
-  if (!trailer) return 0;
-  return std::max<std::int64_t>(0, trailer->Integer("frames").value_or(0));
+std::int64_t ClaimedFrames(std::string_view bytes) {
+  // The reader takes only a demo whose body holds a clock reading and the
+  // checks for every frame the trailer names, and refuses one that asks
+  // more of a pass of the loop than a host can give: the count is then what
+  // the replay will meet, not a figure the sender chose.
+  demo::Demo read;
+  demo::ReadError error;
+  if (!demo::ReadDemo(bytes, &read, &error)) return 0;
+  return read.trailer.frames;
 }
 
 std::int64_t CpuSecondsFor(std::int64_t claimedFrames) {
