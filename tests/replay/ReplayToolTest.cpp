@@ -12,6 +12,11 @@
 #include "tests/replay/JsonLine.h"
 #include "tests/replay/ToolRun.h"
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
 namespace {
 
 using Value = replaytest::Json;
@@ -237,39 +242,20 @@ TEST(ReplayToolTest, Shot_SavesTheWindowAsA1000By700Png) {
   }
 }
 
-// The pixels of a picture the tool saved, 0xRRGGBB, rows top-down. The tool
-// writes its rows uncompressed (deflate's stored blocks), so reading them
-// back needs only the chunks taken apart; empty when the file is not that.
+// The pixels of a picture the tool saved, 0xRRGGBB, rows top-down; empty
+// when the file is not a picture of that size.
 std::vector<std::uint32_t> ShotPixels(const std::string& png, int width, int height) {
-  auto bigEndian = [&](std::size_t at) {
-    return (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
-  };
-  std::string stream;
-  for (std::size_t at = 8; at + 12 <= png.size();) {
-    const std::uint32_t length = bigEndian(at);
-    if (png.compare(at + 4, 4, "IDAT") == 0) stream += png.substr(at + 8, length);
-    at += 12 + length;
-  }
-  std::string rows;
-  for (std::size_t at = 2; at + 5 <= stream.size();) {  // after the zlib header
-    const bool last = stream[at] & 1;
-    if ((stream[at] & 6) != 0) return {};  // not a stored block
-    const std::size_t length = std::uint8_t(stream[at + 1]) | std::uint8_t(stream[at + 2]) << 8;
-    rows += stream.substr(at + 5, length);
-    at += 5 + length;
-    if (last) break;
-  }
-  const std::size_t stride = 1 + 3 * static_cast<std::size_t>(width);
-  if (rows.size() != stride * height) return {};
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()),
+                                       &w, &h, &channels, 3);
+  if (!rgb) return {};
   std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const char* rgb = rows.data() + y * stride + 1 + 3 * x;
-      pixels.push_back(std::uint32_t(std::uint8_t(rgb[0])) << 16 | std::uint32_t(std::uint8_t(rgb[1])) << 8 |
-                       std::uint8_t(rgb[2]));
-    }
+  if (w == width && h == height) {
+    pixels.resize(std::size_t(w) * h);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
   }
+  stbi_image_free(rgb);
   return pixels;
 }
 
