@@ -49,7 +49,15 @@ def loader(program):
 
 class Prefix:
     """A fresh Wine prefix in `folder`, made ready before the program starts
-    so that its first start (several seconds) is not taken for a hang."""
+    so that its first start (several seconds) is not taken for a hang.
+
+    A program's first window needs Wine's desktop process (explorer), which
+    the first window of the prefix starts; Wine waits only 10 s for it, after
+    which the window gets no display driver ("no driver could be loaded") and
+    the program cannot make its window. The desktop also ends with the last
+    program of the prefix. So a console program is kept running in the prefix
+    from its set-up to its end: it starts the desktop early, long before the
+    program under test, and keeps it up, also for a second start."""
 
     def __init__(self, program, folder, display):
         self.command = loader(program)
@@ -60,6 +68,9 @@ class Prefix:
         done = subprocess.run(self.command + ["wineboot", "-i"], env=self.env, capture_output=True, timeout=240)
         if done.returncode != 0:
             raise Failure(f"wineboot failed: {done.stderr.decode(errors='replace').strip()[-500:]}")
+        # cmd.exe waits for commands on its open standard input until stop().
+        self.keeper = subprocess.Popen(self.command + ["cmd.exe"], cwd=folder, env=self.env, stdin=subprocess.PIPE,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def start(self, program, workdir, stdout, stderr):
         return subprocess.Popen(self.command + [program], cwd=workdir, env=self.env, stdout=stdout, stderr=stderr)
@@ -73,3 +84,9 @@ class Prefix:
         if not os.access(server, os.X_OK):
             server = shutil.which("wineserver") or server
         subprocess.run([server, "-k"], env=self.env, capture_output=True, timeout=30)
+        try:
+            self.keeper.stdin.close()
+            self.keeper.wait(10)
+        except (OSError, subprocess.TimeoutExpired):
+            self.keeper.kill()
+            self.keeper.wait()
