@@ -15,5 +15,7 @@ start=$SECONDS
 echo "web build: $((SECONDS - start)) s"
 
 cmake -S "$root" -B "$build" -DVANTOREL_WEB_BUILD="$root/build-web" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target vantorel-replay vantorel-scores
+targets=(vantorel-replay)
+grep -q '^VANTOREL_SERVER:BOOL=ON' "$build/CMakeCache.txt" && targets+=(vantorel-scores)
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -L web
