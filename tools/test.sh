@@ -62,6 +62,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 echo "== Build the Windows program and test it"
 timed "Windows build" "$root/tools/build-windows.sh" --zip
+/usr/bin/python3 "$root/tools/check_test_labels.py" "$root/build-windows"
 timed "Windows tests" ctest --test-dir "$root/build-windows" --output-on-failure -j"$jobs"
 # Where the kernel refuses 32-bit programs, Wine cannot start its 32-bit side
 # and the tests above skip the Wine runs; the same sources built for 64-bit
