@@ -25,13 +25,17 @@ for tool in "$prefix-g++" "$prefix-windres"; do
     exit 1
   fi
 done
-[[ -f /etc/profile.d/ccache-vantorel.sh ]] && source /etc/profile.d/ccache-vantorel.sh
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$root"
+fi
 
 # The scene comparison runs the same scenes through our layer; tell the tests
 # where the Linux build keeps that program.
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
   -DVANTOREL_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
-  -DVANTOREL_HOST_BUILD="$root/build" >/dev/null
+  -DVANTOREL_HOST_BUILD="$root/build" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 echo "Built $build/Vantorel.exe"
 

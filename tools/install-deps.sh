@@ -27,9 +27,13 @@ case "${1:-}" in
   --art) packages+=("${art_packages[@]}") ;;
 esac
 
+# One query for all of them: the test command asks several times a run.
+listed=$(dpkg-query -W -f='${Package}:${Architecture} ${db:Status-Abbrev}\n' "${packages[@]%%:*}" 2>/dev/null || true)
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  name=${package%%:*}
+  arch=${package#"$name"}
+  grep -qE "^${name//+/\\+}:${arch:+${arch#:}}[^ ]* ii" <<<"$listed" || missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

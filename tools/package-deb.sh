@@ -3,29 +3,42 @@
 # build-deb/vantorel-scores_<version>_<arch>.deb when the build has the server.
 #
 #   tools/package-deb.sh [--build-dir DIR] [--output DIR]
+#   tools/package-deb.sh --from-build DIR [--output DIR]
+#   tools/package-deb.sh --flags-cache FILE
 #
 # The game is built in Release, with Debian's hardening flags from
 # dpkg-buildflags, in build-deb/build or the tree --build-dir names (the tests
 # keep theirs between runs, so only what changed is built again). That tree is
 # the package's own: it is configured with these flags every time, so never
-# point --build-dir at a tree used for anything else. The version is the
-# project's own, from CMake, and packaging/changelog must open with it; the
-# dependencies are the libraries the program links, as dpkg-shlibdeps finds
-# them, and a General MIDI soundfont for the music.
+# point --build-dir at a tree used for anything else.
+#
+# --flags-cache writes those flags as a CMake initial cache (cmake -C FILE)
+# for a tree of another kind, such as the test command's build; --from-build
+# then packages what that tree built, once it has checked that the tree was
+# built with exactly Debian's flags of this machine, so the objects the tests
+# ran are the ones packaged.
+#
+# The version is the project's own, from CMake, and packaging/changelog must
+# open with it; the dependencies are the libraries the program links, as
+# dpkg-shlibdeps finds them, and a General MIDI soundfont for the music.
 set -euo pipefail
 umask 022
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=""
+from=""
+cache=""
 output="$root/build-deb"
 while (($# > 0)); do
   case "$1" in
     --build-dir) build=$(realpath -m "$2"); shift ;;
+    --from-build) from=$(realpath -m "$2"); shift ;;
+    --flags-cache) cache=$(realpath -m "$2"); shift ;;
     --output) output=$(realpath -m "$2"); shift ;;
-    *) echo "usage: tools/package-deb.sh [--build-dir DIR] [--output DIR]" >&2; exit 2 ;;
+    *) echo "usage: tools/package-deb.sh [--build-dir DIR | --from-build DIR | --flags-cache FILE] [--output DIR]" >&2
+       exit 2 ;;
   esac
   shift
 done
-[[ -n "$build" ]] || build="$output/build"
 
 # From the top of the tree, whose path the flags map to "." in the debug
 # information. hardening=+all adds bindnow to Debian's defaults.
@@ -33,9 +46,38 @@ cd "$root"
 flag() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 cppflags=$(flag CPPFLAGS)
 ldflags=$(flag LDFLAGS)
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF \
-  -DCMAKE_C_FLAGS="$cppflags $(flag CFLAGS)" -DCMAKE_CXX_FLAGS="$cppflags $(flag CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
+c_flags="$cppflags $(flag CFLAGS)"
+cxx_flags="$cppflags $(flag CXXFLAGS)"
+
+if [[ -n "$cache" ]]; then
+  mkdir -p "$(dirname "$cache")"
+  cat >"$cache" <<EOF
+# Debian's build flags (tools/package-deb.sh --flags-cache), for cmake -C.
+set(CMAKE_C_FLAGS "$c_flags" CACHE STRING "" FORCE)
+set(CMAKE_CXX_FLAGS "$cxx_flags" CACHE STRING "" FORCE)
+set(CMAKE_EXE_LINKER_FLAGS "$ldflags" CACHE STRING "" FORCE)
+set(CMAKE_SHARED_LINKER_FLAGS "$ldflags" CACHE STRING "" FORCE)
+set(VANTOREL_DEBIAN_FLAGS ON CACHE BOOL "Built with Debian's flags, so packaged from this tree" FORCE)
+EOF
+  exit 0
+fi
+
+if [[ -n "$from" ]]; then
+  build=$from
+  cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+  [[ -f "$build/CMakeCache.txt" ]] || { echo "package-deb: $build is not a configured build" >&2; exit 1; }
+  if [[ "$(cached CMAKE_CXX_FLAGS)" != "$cxx_flags" || "$(cached CMAKE_C_FLAGS)" != "$c_flags" ||
+        "$(cached CMAKE_EXE_LINKER_FLAGS)" != "$ldflags" ]]; then
+    echo "package-deb: $build was not built with Debian's flags (configure it with" \
+         "cmake -C FILE, FILE written by tools/package-deb.sh --flags-cache FILE)" >&2
+    exit 1
+  fi
+else
+  [[ -n "$build" ]] || build="$output/build"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF \
+    -DCMAKE_C_FLAGS="$c_flags" -DCMAKE_CXX_FLAGS="$cxx_flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
+fi
 cmake --build "$build" --target vantorel -j"$(nproc)" >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -1,28 +1,21 @@
 #!/usr/bin/env bash
-# Tests of the web build: the replay tool under node against the native one,
-# and the page in Chromium: play, any screen and input, offline, and how it
-# loads. Needs the native replay tool (NATIVE_REPLAY, by default
-# build/programs/vantorel-replay/vantorel-replay, which tools/test.sh builds).
+# Tests of the web build: builds the page and the replay tool for node into
+# build-web/, registers their tests (tests/web) in the native build (BUILD,
+# by default build/, which tools/test.sh makes) and runs them with
+# `ctest -L web`: the replay tool under node against the native one, and the
+# page in Chromium: play, any screen and input, offline, and how it loads.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-native=${NATIVE_REPLAY:-$root/build/programs/vantorel-replay/vantorel-replay}
-[[ -x "$native" ]] || { echo "web-test: $native is not built" >&2; exit 2; }
+build=${BUILD:-$root/build}
+[[ -f "$build/CMakeCache.txt" ]] || { echo "web-test: $build is not configured (tools/test.sh makes it)" >&2; exit 2; }
 
 start=$SECONDS
 "$root/tools/web.sh" build
 "$root/tools/web.sh" replay
 echo "web build: $((SECONDS - start)) s"
 
-/usr/bin/python3 "$root/tests/web/replay_compare.py" "$native" "$root/build-web/replay/vantorel-replay.js" \
-  "$root/resources/Music.mid"
-node "$root/tests/web/browser_test.mjs" "$root/build-web" "$native"
-node "$root/tests/web/demo_test.mjs" "$root/build-web" "$native" "$root/build-web/replay/vantorel-replay.js"
-scores=${SCORES_SERVER:-$root/build/programs/vantorel-scores/vantorel-scores}
-if [[ -x "$scores" ]]; then
-  node "$root/tests/web/online_table_test.mjs" "$root/build-web" "$scores" "$native"
-else
-  echo "web-test: $scores is not built; the online table's page test is skipped"
-fi
-node "$root/tests/web/scores_test.mjs"
-node "$root/tests/web/anywhere_test.mjs" "$root/build-web" "$native"
-CHROME_PATH=/usr/bin/chromium node "$root/tests/web/lighthouse_test.mjs" "$root/build-web"
+cmake -S "$root" -B "$build" -DVANTOREL_WEB_BUILD="$root/build-web" >/dev/null
+targets=(vantorel-replay)
+grep -q '^VANTOREL_SERVER:BOOL=ON' "$build/CMakeCache.txt" && targets+=(vantorel-scores)
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -L web

@@ -15,7 +15,6 @@ jobs=${JOBS:-$(nproc)}
 # Debian's emcc runs its JavaScript tools with the node on PATH, which finds
 # Debian's node modules (acorn, ...) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-[[ -f /etc/profile.d/ccache-vantorel.sh ]] && source /etc/profile.d/ccache-vantorel.sh
 
 # Always, so targets added since the last run are known to make.
 configure() {

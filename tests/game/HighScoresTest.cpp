@@ -202,6 +202,34 @@ TEST_F(HighScoresTest, Save_KeepsTheRoundsOfAnotherCopyInEitherOrderOfClosing) {
   }
 }
 
+// The stored table changed under this copy (another copy, or the page's
+// storage as another tab left it): this run's finished rounds are ranked into
+// it, also those that did not make this copy's own table.
+TEST_F(HighScoresTest, Save_RanksThisRunsRoundsIntoTheTableStoredAtTheClose) {
+  struct Case {
+    const char* atStart;
+    std::initializer_list<int> rounds;
+    const char* atClose;  // nullptr: the stored table has gone
+    const char* saved;
+  };
+  const Case cases[] = {
+      {"0010000090000800007000060", {50}, "0001000000000000000000000", "0005000010000000000000000"},
+      {"0010000090000800007000060", {50, 120, 5}, "0001000000000000000000000", "0012000050000100000500000"},
+      {"0010000090000800007000060", {}, "0001000000000000000000000", "0001000000000000000000000"},
+      {"0010000090000800007000060", {50}, nullptr, "0010000090000800007000060"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.atClose ? c.atClose : "gone");
+    WriteFile("HiScores.dat", c.atStart);
+    ASSERT_TRUE(LoadHighScores());
+    Play(c.rounds);
+    if (c.atClose) WriteFile("HiScores.dat", c.atClose);
+    else std::filesystem::remove("HiScores.dat");
+    EXPECT_TRUE(SaveHighScores());
+    EXPECT_EQ(ReadFile("HiScores.dat"), c.saved);
+  }
+}
+
 // A second save ranks in only the rounds finished since the first, so the
 // copy that saved between them does not see this copy's records twice.
 TEST_F(HighScoresTest, Save_AddsEachRoundOnceOverSaves) {

@@ -2,8 +2,9 @@
 """The Debian package, checked by lintian, installed on this machine, played
 and removed.
 
-Builds the package with tools/package-deb.sh in its own build tree (kept
-between runs), has lintian check it (no error or warning, and none of the
+Builds the package with tools/package-deb.sh, from the build the test runs
+in when that was built with Debian's flags (--from-build), else in a build
+tree of its own (kept between runs); has lintian check it (no error or warning, and none of the
 tags that mean missing hardening or unstripped sections), installs it, starts the installed `vantorel` on a private Xvfb with a scratch
 HOME, waits for its window, ends it the way the other window tests do
 (SIGTERM, which the host turns into closing the window), finds "HiScores.dat"
@@ -11,7 +12,8 @@ in the player's folder, removes the package and checks that none of its files
 is left. Needs root; skips otherwise, and leaves alone a vantorel package that
 was installed before it started.
 
-    package_test.py <source folder> <package build folder>
+    package_test.py <source folder> --from-build <build folder>
+    package_test.py <source folder> --build-dir <package build folder>
 """
 import os
 import shutil
@@ -88,7 +90,7 @@ def play(session, music_source):
 
 
 def main():
-    source, build = sys.argv[1:3]
+    source, how, build = sys.argv[1:4]
     if os.geteuid() != 0:
         print("SKIP: needs root, to install and remove the package")
         return xs.SKIP
@@ -101,8 +103,8 @@ def main():
         return 1
 
     def checks(session):
-        package = run(os.path.join(source, "tools", "package-deb.sh"), "--build-dir", build,
-                      "--output", session.work).strip()
+        package = run(os.path.join(source, "tools", "package-deb.sh"), how, build,
+                      "--output", session.work).strip().splitlines()[-1]
         check_lintian(package)
         files = packaged_files(package)
         # apt-get installs the local file with dpkg -i and brings in any

@@ -93,6 +93,14 @@ def main():
 
         prefix = session.add(wine.Prefix(windows_program, work, server.display))
         done = prefix.run([windows_program, ".", str(FRAMES)], wine_dir, timeout=240)
+        if done.returncode != 0:
+            # As in wine_test.py: a window made while Wine's desktop was still
+            # starting has no driver; the desktop stays up for a second start.
+            print(f"NOTE: the Windows build ended with {done.returncode}; starting it once more with Wine's "
+                  "error messages on")
+            prefix.env["WINEDEBUG"] = "err+all"
+            done = prefix.run([windows_program, ".", str(FRAMES)], wine_dir, timeout=240)
+            print(done.stderr.decode(errors="replace")[-2000:])
         output = done.stdout.decode(errors="replace").replace("\r", "")
         xs.check(done.returncode == 0, f"the Windows build ended with {done.returncode} under Wine: {output}")
         wine_scenes, wine_frame = parse(output, "the Windows build under Wine")

@@ -92,10 +92,11 @@ def main():
         try:
             window = game.find_window()
         except xs.Failure as failure:
-            # Once, on a machine busy with parallel builds, Wine could not make
-            # the window at all (the game then ends with code 2), with nothing
-            # said. Such a start is tried once more, with Wine's error messages
-            # on; a game that never makes its window still fails.
+            # On a busy machine Wine's desktop process may not be up within
+            # the 10 s Wine gives it, and the window gets no driver (the game
+            # then ends with code 2). The prefix keeps the desktop up (see
+            # wine.py), so such a start is tried once more, with Wine's error
+            # messages on; a game that never makes its window still fails.
             if game.process.poll() is None:
                 raise
             print(f"NOTE: {failure}; starting it once more with Wine's error messages on")

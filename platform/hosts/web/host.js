@@ -219,7 +219,7 @@ Module.web = (() => {
   });
 
   // The normal close, as with the window's close button: the game saves its
-  // table, which then goes into storage.
+  // table into the table as it is stored now, and that then goes into storage.
   window.addEventListener('pagehide', () => {
     if (closed || !Module.calledRun) return;
     closed = true;
@@ -228,6 +228,7 @@ Module.web = (() => {
     } catch (error) {
       console.warn('The demo of this visit could not be taken:', error);
     }
+    Module.webScores.restore();
     events.push(EVENT_CLOSE);
     try {
       Module._vantorel_page_closing();
