@@ -9,9 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev zlib1g-dev
 )
-# The web page: Emscripten, and npm for the synthesizer (a node that is not
-# Debian's may bring its own npm).
-web_packages=(emscripten)
+# The web page: Emscripten; FluidSynth and LAME render and encode its music;
+# npm for the browser driver of its tests (a node that is not Debian's may
+# bring its own npm).
+web_packages=(emscripten fluidsynth lame)
 command -v npm >/dev/null || web_packages+=(npm)
 case "${1:-}" in
   --test)
