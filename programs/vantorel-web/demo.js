@@ -125,8 +125,10 @@ Module.web.demo = (() => {
     status = document.createElement('span');
     status.id = 'demo-status';
     status.setAttribute('role', 'status');
-    bar.append(saveButton, pickerLabel, picker, status);
-    (document.getElementById('bar') || document.body).append(bar);
+    bar.append(saveButton, pickerLabel, picker);
+    // The controls wait in the folded help; what they say shows at once.
+    (document.getElementById('help') || document.body).append(bar);
+    (document.getElementById('bar') || document.body).append(status);
     document.addEventListener('dragover', (event) => event.preventDefault());
     document.addEventListener('drop', (event) => {
       event.preventDefault();

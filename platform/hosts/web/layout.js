@@ -1,7 +1,7 @@
 // The page around the canvas: the canvas fitted to the room it has, with the
 // game's shape kept (by whole factors where one fits, so pixels stay sharp,
 // and smoothly below the game's own size), the on-screen controls on touch
-// screens, and the fullscreen button.
+// screens, and the page's buttons: help, mute and fullscreen.
 'use strict';
 
 Module.webLayout = (() => {
@@ -58,10 +58,32 @@ Module.webLayout = (() => {
     fullscreen.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
   });
 
+  // The help, folded until asked for. Closing it gives the keys back to the game.
+  const help = document.getElementById('help');
+  const helpOpen = document.getElementById('help-open');
+  function showHelp(open) {
+    help.hidden = !open;
+    helpOpen.setAttribute('aria-expanded', String(open));
+    if (open) document.getElementById('help-close').focus();
+    else if (canvas) canvas.focus();
+  }
+  helpOpen.addEventListener('click', () => showHelp(help.hidden));
+  document.getElementById('help-close').addEventListener('click', () => showHelp(false));
+
+  const mute = document.getElementById('mute');
+  mute.addEventListener('click', () => {
+    Module.web.setMuted(!Module.web.muted());
+    if (canvas) canvas.focus();
+  });
+
   return {
     // The game's window is open: the canvas shows and is fitted from now on.
     show(gameCanvas) {
       canvas = gameCanvas;
+      Module.web.onMute((muted) => {
+        mute.setAttribute('aria-pressed', String(muted));
+        mute.textContent = muted ? 'Unmute' : 'Mute';
+      });
       const loading = document.getElementById('loading');
       if (loading) loading.remove();
       fit();
