@@ -55,7 +55,8 @@ Module.webLayout = (() => {
     if (canvas) canvas.focus();
   });
   document.addEventListener('fullscreenchange', () => {
-    fullscreen.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+    fullscreen.querySelector('.label').textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+    fullscreen.setAttribute('aria-label', document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen');
   });
 
   // The help, folded until asked for. Closing it gives the keys back to the game.
@@ -82,7 +83,8 @@ Module.webLayout = (() => {
       canvas = gameCanvas;
       Module.web.onMute((muted) => {
         mute.setAttribute('aria-pressed', String(muted));
-        mute.textContent = muted ? 'Unmute' : 'Mute';
+        mute.querySelector('.label').textContent = muted ? 'Unmute' : 'Mute';
+        mute.querySelector('.icon').textContent = muted ? '🔇' : '🔊';
       });
       const loading = document.getElementById('loading');
       if (loading) loading.remove();
