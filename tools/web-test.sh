@@ -25,4 +25,5 @@ else
 fi
 node "$root/tests/web/scores_test.mjs"
 node "$root/tests/web/anywhere_test.mjs" "$root/build-web" "$native"
+node "$root/tests/web/page_test.mjs" "$root/build-web" "$native"
 CHROME_PATH=/usr/bin/chromium node "$root/tests/web/lighthouse_test.mjs" "$root/build-web"
