@@ -299,8 +299,8 @@ try {
           `M mutes: the output silent (loudest ${mutedLevel}) while the music plays on beneath, the choice stored`);
     await page.reload();
     await page.waitForFunction(() => window.Module && Module.calledRun && !document.getElementById('loading'));
-    const remembered = await page.evaluate(() => [Module.web.muted(), document.querySelector('#mute .label').textContent]);
-    check(remembered[0] === true && remembered[1] === 'Unmute', `a new visit is still muted (${remembered})`);
+    const remembered = await page.evaluate(() => [Module.web.muted(), document.getElementById('mute').ariaPressed]);
+    check(remembered[0] === true && remembered[1] === 'true', `a new visit is still muted, its button pressed (${remembered})`);
     await page.click('#mute');
     const unmuted = await page.evaluate(() => [Module.web.muted(), localStorage.getItem('Vantorel/muted')]);
     check(unmuted[0] === false && unmuted[1] === '0', `the button unmutes (${unmuted})`);

@@ -83,7 +83,6 @@ Module.webLayout = (() => {
       canvas = gameCanvas;
       Module.web.onMute((muted) => {
         mute.setAttribute('aria-pressed', String(muted));
-        mute.querySelector('.label').textContent = muted ? 'Unmute' : 'Mute';
         mute.querySelector('.icon').textContent = muted ? '🔇' : '🔊';
       });
       const loading = document.getElementById('loading');
