@@ -15,9 +15,11 @@ function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-// A file of this build: from the HTTP cache if it matches, else from the server.
+// A file of this build: from the HTTP cache, unchecked by the server, if its
+// digest matches (so what the page has just loaded is not fetched again,
+// whatever the server's validators), else from the server.
 async function fetchChecked(path, digest) {
-  for (const cache of ['no-cache', 'reload']) {
+  for (const cache of ['force-cache', 'reload']) {
     const response = await fetch(path, { cache });
     if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
     const body = await response.clone().arrayBuffer();

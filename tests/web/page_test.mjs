@@ -171,6 +171,7 @@ try {
   {
     const context = (persistent = await chromium.launchPersistentContext(join(scratch, 'profile'), {
       ...launchOptions, viewport: { width: 1280, height: 800 } }));
+    server.requests.clear();
     const page = await openGame(context);
     let kept = null;
     for (let i = 0; i < 600 && !kept; ++i) {
@@ -192,6 +193,10 @@ try {
     check(kept && total <= OFFLINE_BYTES && 'music.mp3' in kept && !Object.keys(kept).some((f) => /\.sf2$|synth/.test(f)),
           `the offline copy is ${(total / 1e6).toFixed(2)} MB (at most ${OFFLINE_BYTES / 1e6} MB), the music ` +
             'recorded in it, no soundfont or synthesizer');
+    // The server sends no validators: the worker still fetches nothing the page already has.
+    const twice = [...server.requests].filter(([path, count]) => count > 1 && path !== '/sw.js');
+    check(kept && twice.length === 0,
+          `a first visit fetches each file once, the offline copy included${twice.length ? ': ' + JSON.stringify(twice) : ''}`);
     await context.close();
     persistent = null;
   }

@@ -211,6 +211,11 @@ Module.web = (() => {
 
     return {
       start,
+      // Settles once the recording is decoded or has failed.
+      ready() {
+        start();
+        return loading;
+      },
       load() {
         // The game's own MIDI bytes say nothing the recording does not.
       },

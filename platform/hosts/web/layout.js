@@ -88,9 +88,12 @@ Module.webLayout = (() => {
       const loading = document.getElementById('loading');
       if (loading) loading.remove();
       fit();
-      // After the first picture, so it never waits for the offline copy.
+      // After the first picture and the music, so neither waits for the
+      // offline copy, and the copy finds both in the HTTP cache.
       if ('serviceWorker' in navigator && isSecureContext && navigator.onLine) {
-        navigator.serviceWorker.register('sw.js').catch((error) => console.warn('No offline copy:', error));
+        setTimeout(() => Module.web.music.ready().finally(() => {
+          navigator.serviceWorker.register('sw.js').catch((error) => console.warn('No offline copy:', error));
+        }), 0);
       }
     },
     fit,
