@@ -75,7 +75,10 @@ Module.web.demo = (() => {
     }
   }
 
+  // What was said before the controls exist shows once they do.
+  let said = '';
   function say(text) {
+    said = text;
     if (status) status.textContent = text;
   }
 
@@ -125,6 +128,7 @@ Module.web.demo = (() => {
     status = document.createElement('span');
     status.id = 'demo-status';
     status.setAttribute('role', 'status');
+    status.textContent = said;
     bar.append(saveButton, pickerLabel, picker);
     // The controls wait in the folded help; what they say shows at once.
     (document.getElementById('help') || document.body).append(bar);
