@@ -39,7 +39,7 @@ render_music() {
   wave="$music/Music.wav"
   mkdir -p "$music"
   if [[ ! -f "$music/music.mp3" || "$midi" -nt "$music/music.mp3" || "$soundfont" -nt "$music/music.mp3" ||
-        "$root/tools/web.sh" -nt "$music/music.mp3" ]]; then
+        "$root/tools/web.sh" -nt "$music/music.mp3" || "$root/tools/audio/trim_silence.py" -nt "$music/music.mp3" ]]; then
     # No audio driver, no shell: the file as the synthesizer plays it, then
     # without the seconds of silence after its last sound.
     fluidsynth -q -n -i -F "$wave" -T wav -O s16 -r 44100 "$soundfont" "$midi" >/dev/null
