@@ -199,10 +199,17 @@ Module.web = (() => {
       if (!recording || !audio) return;
       const at = audio.context.currentTime - startedAt;
       if (at >= recording.duration) return;
-      source = audio.context.createBufferSource();
-      source.buffer = recording;
-      source.connect(audio.output);
-      source.start(0, Math.max(0, at));
+      const played = audio.context.createBufferSource();
+      played.buffer = recording;
+      played.connect(audio.output);
+      // Played to its end, it is silent as after a stop.
+      played.onended = () => {
+        if (source !== played) return;
+        played.disconnect();
+        source = null;
+      };
+      played.start(0, Math.max(0, at));
+      source = played;
     }
 
     function now() {
