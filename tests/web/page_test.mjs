@@ -167,7 +167,7 @@ try {
     await context.close();
   }
 
-  // ---- The offline copy: every file the worker keeps, decoded.
+  // ---- The offline copy: the bytes of every file the worker keeps, as kept.
   {
     const context = (persistent = await chromium.launchPersistentContext(join(scratch, 'profile'), {
       ...launchOptions, viewport: { width: 1280, height: 800 } }));
