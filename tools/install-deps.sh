@@ -13,9 +13,10 @@ packages=(
 # pango-view sets the lines in the Persian and the English fonts. A test
 # compares what they draw with the committed pictures.
 art_packages=(python3-pil pango1.0-tools fonts-dejavu-core fonts-dejavu-extra fonts-farsiweb fonts-noto-core)
-# The web page: Emscripten, and npm for the synthesizer (a node that is not
-# Debian's may bring its own npm).
-web_packages=(emscripten)
+# The web page: Emscripten; FluidSynth and LAME render and encode its music;
+# npm for the browser driver of its tests (a node that is not Debian's may
+# bring its own npm).
+web_packages=(emscripten fluidsynth lame)
 command -v npm >/dev/null || web_packages+=(npm)
 case "${1:-}" in
   --test)

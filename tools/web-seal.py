@@ -13,7 +13,7 @@ import json
 import os
 import sys
 
-# Sent compressed where the server allows; the soundfont and the pictures hardly shrink.
+# Sent compressed where the server allows; the music and the pictures hardly shrink.
 COMPRESSED = (".wasm", ".js", ".html", ".mid", ".webmanifest", ".txt", ".ico")
 
 

@@ -30,36 +30,60 @@ node_modules() {
   fi
 }
 
+# The music as the page plays it: Music.mid rendered with FluidSynth and the
+# soundfont, then MP3 (every browser's decodeAudioData reads MP3; Opus and
+# Vorbis are not read by older Safari). Made again only when an input changes.
+render_music() {
+  local midi="$root/resources/Music.mid" music="$work/music" wave
+  wave="$music/Music.wav"
+  mkdir -p "$music"
+  if [[ ! -f "$music/music.mp3" || "$midi" -nt "$music/music.mp3" || "$soundfont" -nt "$music/music.mp3" ||
+        "$root/tools/web.sh" -nt "$music/music.mp3" || "$root/tools/audio/trim_silence.py" -nt "$music/music.mp3" ]]; then
+    # No audio driver, no shell: the file as the synthesizer plays it, then
+    # without the seconds of silence after its last sound.
+    fluidsynth -q -n -i -F "$wave" -T wav -O s16 -r 44100 "$soundfont" "$midi" >/dev/null
+    /usr/bin/python3 "$root/tools/audio/trim_silence.py" "$wave"
+    # 48 kbit/s: the page's whole offline copy stays within 3 MB beside the game.
+    lame --quiet --noreplaygain -b 48 "$wave" "$music/music.mp3.part"
+    mv "$music/music.mp3.part" "$music/music.mp3"
+    rm -f "$wave"
+  fi
+  cp "$music/music.mp3" "$out/music.mp3"
+}
+
 build_page() {
   configure
   cmake --build "$work" -j"$jobs" --target vantorel-web
   node_modules
-  local synth="$root/tools/web/node_modules/js-synthesizer"
+  # Files of earlier builds that the page no longer has.
+  rm -f "$out"/js-synthesizer*.js "$out"/js-synthesizer*.js.gz "$out"/libfluidsynth.js* "$out"/fluidsynth-log.js* \
+    "$out"/TimGM6mb.sf2 "$out"/licences/js-synthesizer.txt* "$out"/licences/fluidsynth.txt*
   mkdir -p "$out/licences"
   cp "$work/programs/vantorel-web/vantorel.js" "$work/programs/vantorel-web/vantorel.wasm" "$out/"
-  cp "$root/programs/vantorel-web/index.html" "$root/programs/vantorel-web/manifest.webmanifest" "$root/programs/vantorel-web/fluidsynth-log.js" \
-    "$out/"
+  cp "$root/programs/vantorel-web/index.html" "$root/programs/vantorel-web/manifest.webmanifest" "$out/"
   /usr/bin/python3 "$root/tools/art/web_icons.py" "$root/resources/icons/Vantorel.ico" "$out"
   cp "$root/resources/icons/Vantorel.ico" "$out/favicon.ico"
   cp "$root/resources/Music.mid" "$out/"
-  cp "$synth/dist/js-synthesizer.min.js" "$synth/dist/js-synthesizer.worklet.min.js" "$out/"
-  mv "$out/js-synthesizer.worklet.min.js" "$out/js-synthesizer.worklet.js"
-  cp "$synth/externals/libfluidsynth-2.4.6.js" "$out/libfluidsynth.js"
-  cp "$soundfont" "$out/TimGM6mb.sf2"
+  render_music
+  # The recording is made from the soundfont, so its licence comes along.
   cp /usr/share/doc/timgm6mb-soundfont/copyright "$out/licences/TimGM6mb.sf2.txt"
   cp /usr/share/common-licenses/GPL-2 "$out/licences/GPL-2.txt"
-  cp "$synth/LICENSE" "$out/licences/js-synthesizer.txt"
-  cp "$synth/externals/LICENSE.fluidsynth.txt" "$out/licences/fluidsynth.txt"
   # The game's own licence and the notices it points to, named so that any
   # server sends them as text.
   cp "$root/LICENSE" "$out/licences/LICENSE.txt"
   cp "$root/NOTICES" "$out/licences/NOTICES.txt"
   /usr/bin/python3 "$root/tools/web-seal.py" "$out" "$root/programs/vantorel-web/sw.js"
-  local compressed=0 file
-  for file in "$out"/*; do
-    [[ -f "$file" && "$file" != *.sf2 && "$file" != *.gz ]] && compressed=$((compressed + $(gzip -9c "$file" | wc -c)))
+  local whole=0 compressed=0 file
+  for file in "$out"/* "$out"/licences/*; do
+    [[ -f "$file" && "$file" != *.gz ]] || continue
+    whole=$((whole + $(stat -c %s "$file")))
+    if [[ -f "$file.gz" ]]; then
+      compressed=$((compressed + $(stat -c %s "$file.gz")))
+    else
+      compressed=$((compressed + $(stat -c %s "$file")))
+    fi
   done
-  echo "Page built in $out; $((compressed / 1024)) KiB compressed (gzip -9) without the soundfont"
+  echo "Page built in $out: $((whole / 1024)) KiB, $((compressed / 1024)) KiB as sent with its gzip copies"
 }
 
 build_replay() {

@@ -75,7 +75,10 @@ Module.web.demo = (() => {
     }
   }
 
+  // What was said before the controls exist shows once they do.
+  let said = '';
   function say(text) {
+    said = text;
     if (status) status.textContent = text;
   }
 
@@ -125,8 +128,11 @@ Module.web.demo = (() => {
     status = document.createElement('span');
     status.id = 'demo-status';
     status.setAttribute('role', 'status');
-    bar.append(saveButton, pickerLabel, picker, status);
-    (document.getElementById('bar') || document.body).append(bar);
+    status.textContent = said;
+    bar.append(saveButton, pickerLabel, picker);
+    // The controls wait in the folded help; what they say shows at once.
+    (document.getElementById('help') || document.body).append(bar);
+    (document.getElementById('bar') || document.body).append(status);
     document.addEventListener('dragover', (event) => event.preventDefault());
     document.addEventListener('drop', (event) => {
       event.preventDefault();

@@ -15,9 +15,11 @@ function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-// A file of this build: from the HTTP cache if it matches, else from the server.
+// A file of this build: from the HTTP cache, unchecked by the server, if its
+// digest matches (so what the page has just loaded is not fetched again,
+// whatever the server's validators), else from the server.
 async function fetchChecked(path, digest) {
-  for (const cache of ['no-cache', 'reload']) {
+  for (const cache of ['force-cache', 'reload']) {
     const response = await fetch(path, { cache });
     if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
     const body = await response.clone().arrayBuffer();
@@ -26,12 +28,38 @@ async function fetchChecked(path, digest) {
   throw new Error(`${path} is not the file of build ${BUILD.id}`);
 }
 
+// Files that shrink well are kept gzip'ed (the game's pictures and sounds
+// are most of its 2 MB), so the offline copy takes a third of the room; they
+// are unpacked as they are served. A browser without compression streams
+// keeps them as they are.
+const PACKED = /\.(wasm|js|html|mid|webmanifest|txt|ico)$/;
+const PACKED_HEADER = 'X-Vantorel-Packed';
+
+async function packed(path, response) {
+  if (!PACKED.test(path) || typeof CompressionStream === 'undefined' || typeof DecompressionStream === 'undefined') {
+    return response;
+  }
+  const headers = new Headers(response.headers);
+  headers.set(PACKED_HEADER, 'gzip');
+  headers.delete('Content-Length');
+  const body = await new Response(response.body.pipeThrough(new CompressionStream('gzip'))).arrayBuffer();
+  return new Response(body, { status: response.status, statusText: response.statusText, headers });
+}
+
+function unpacked(response) {
+  if (response.headers.get(PACKED_HEADER) !== 'gzip') return response;
+  const headers = new Headers(response.headers);
+  headers.delete(PACKED_HEADER);
+  return new Response(response.body.pipeThrough(new DecompressionStream('gzip')),
+                      { status: response.status, statusText: response.statusText, headers });
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const name = CACHE_PREFIX + BUILD.id;
     await caches.delete(name);  // a cache left half-made is never used
-    const responses = await Promise.all(
-        Object.entries(BUILD.files).map(async ([path, digest]) => [path, await fetchChecked(path, digest)]));
+    const responses = await Promise.all(Object.entries(BUILD.files).map(
+        async ([path, digest]) => [path, await packed(path, await fetchChecked(path, digest))]));
     const cache = await caches.open(name);
     await Promise.all(responses.map(([path, response]) => cache.put(path, response)));
   })());
@@ -52,6 +80,6 @@ self.addEventListener('fetch', (event) => {
     const cache = await caches.open(CACHE_PREFIX + BUILD.id);
     const path = new URL(url.pathname === new URL('./', location).pathname ? 'index.html' : url.pathname, location);
     const cached = await cache.match(path.href, { ignoreSearch: true, ignoreVary: true });
-    return cached ?? fetch(event.request);
+    return cached ? unpacked(cached) : fetch(event.request);
   })());
 });

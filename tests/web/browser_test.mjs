@@ -13,7 +13,7 @@ import { join, resolve } from 'node:path';
 import { MISSILE, SHIP, nativeShot as shot, roundShot } from './pictures.mjs';
 import { serve } from './serve.mjs';
 
-// The browser driver is installed (npm ci) with the page's synthesizer, in tools/web.
+// The browser driver is installed (npm ci) in tools/web.
 const require = createRequire(new URL('../../tools/web/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 
@@ -172,7 +172,7 @@ try {
   // A table put into storage before the first visit.
   let page = browser.pages()[0] ?? (await browser.newPage());
   watch(page);
-  await page.goto(server.url + 'licences/js-synthesizer.txt');
+  await page.goto(server.url + 'licences/LICENSE.txt');
   await page.evaluate(([key, table]) => localStorage.setItem(key, btoa(table)), [SCORES_KEY, TABLE]);
 
   await openGame(page);
@@ -209,7 +209,7 @@ try {
 
   // Closing saves the game's table, even when storage lost it meanwhile.
   await page.evaluate((key) => localStorage.removeItem(key), SCORES_KEY);
-  await page.goto(server.url + 'licences/js-synthesizer.txt');
+  await page.goto(server.url + 'licences/LICENSE.txt');
   const saved = await page.evaluate((key) => localStorage.getItem(key), SCORES_KEY);
   check(saved !== null && atob(saved) === TABLE, `closing the page saves the table (${saved && atob(saved)})`);
   await openGame(page);
@@ -218,7 +218,7 @@ try {
 
   await countPresents(page);
   // Enter starts a round (and unlocks the audio).
-  await page.waitForTimeout(1000);  // the synthesizer loads meanwhile, as for a player reading the title
+  await page.waitForTimeout(1000);  // the music loads meanwhile, as for a player reading the title
   const enterAt = await page.evaluate(() => performance.now());
   await page.keyboard.down('Enter');
   await page.waitForTimeout(150);

@@ -111,6 +111,26 @@ try {
   const link = /href="(\/play\/\?demo=\/api\/runs\/\d+\/demo)"/.exec(table);
   check(link !== null, 'the table page links the run to its replay');
 
+  // ---- On a 360 px phone, in another locale: no sideways scrolling, and
+  // the time as a person there reads it (the page's policy lets its script run).
+  {
+    const other = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true,
+                                          args: ['--headless', '--no-sandbox', '--disable-gpu'] });
+    const context = await other.newContext({ viewport: { width: 360, height: 740 }, isMobile: true, locale: 'de-DE',
+                                             timezoneId: 'Europe/Berlin' });
+    const phone = await context.newPage();
+    await phone.goto(base + '/');
+    const shown = await phone.evaluate(() => {
+      const time = document.querySelector('td time');
+      return { wide: document.scrollingElement.scrollWidth, text: time.textContent, iso: time.dateTime };
+    });
+    const expected = await phone.evaluate((iso) => new Date(iso).toLocaleString('de-DE',
+      { dateStyle: 'medium', timeStyle: 'short', timeZone: 'Europe/Berlin' }), shown.iso);
+    check(shown.wide <= 360, `the table page fits a 360 px screen (${shown.wide} px wide)`);
+    check(shown.text === expected, `the table's time reads "${shown.text}" in Berlin for ${shown.iso}`);
+    await other.close();
+  }
+
   // ---- Watching it replays the same game to the same score.
   if (link) {
     const watch = await browser.newPage();

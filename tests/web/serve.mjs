@@ -1,6 +1,8 @@
 // A static file server for the built page, on a free port of localhost. Like
 // a server set to send precompressed files (nginx's gzip_static), it sends
 // FILE.gz in place of FILE to a browser that accepts gzip, unless `plain`.
+// It sends no validators (no ETag, no Last-Modified), and counts the
+// requests for each path.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
@@ -13,13 +15,15 @@ const TYPES = {
   '.png': 'image/png',
   '.webmanifest': 'application/manifest+json',
   '.mid': 'audio/midi',
-  '.sf2': 'application/octet-stream',
+  '.mp3': 'audio/mpeg',
   '.txt': 'text/plain; charset=utf-8',
 };
 
 export async function serve(folder, { plain = false } = {}) {
+  const requests = new Map();
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    requests.set(path, (requests.get(path) ?? 0) + 1);
     const file = join(folder, path.endsWith('/') ? path + 'index.html' : path);
     if (!file.startsWith(folder)) {
       response.writeHead(403).end();
@@ -45,5 +49,5 @@ export async function serve(folder, { plain = false } = {}) {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close(), requests };
 }

@@ -19,6 +19,7 @@ Module.web = (() => {
   let audio = null;
   let closed = false;
   let pictureShown = false;
+  let titlePainted = null;  // when the frame with the first picture began, on the page's clock
 
   // ---- Focus: the page's focus and visibility become activation, as a
   // window's focus does on the desktop. The events decide, not
@@ -36,6 +37,10 @@ Module.web = (() => {
 
   // ---- Keyboard
   function onKey(event, down) {
+    if (event.code === 'KeyM' || event.key === 'm' || event.key === 'M') {
+      onMuteKey(event, down);
+      return;
+    }
     const virtualKey = VIRTUAL_KEYS[event.code] ?? (event.key === ' ' ? 0x20 : VIRTUAL_KEYS[event.key]);
     if (virtualKey === undefined) return;
     // Keys typed into the page's own controls are theirs, not the game's:
@@ -51,22 +56,55 @@ Module.web = (() => {
       Module.webInput.release('keyboard', virtualKey);
     }
   }
+  // M switches the sound off and on; the game never sees it.
+  function onMuteKey(event, down) {
+    if (event.target instanceof Element && event.target.closest('input, select, textarea, [contenteditable]')) return;
+    if (!down || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
+    event.preventDefault();
+    setMuted(!muted);
+  }
   window.addEventListener('keydown', (event) => onKey(event, true));
   window.addEventListener('keyup', (event) => onKey(event, false));
 
   // ---- Audio: one context, started by the first key press (browsers allow
-  // sound only after a gesture). Sounds go through an analyser so the page
-  // can tell whether anything is audible.
+  // sound only after a gesture). Sounds and music go through the mute switch,
+  // then an analyser, so the page can tell whether anything is audible.
+  // Muting turns the output down and nothing else: the game plays its
+  // sounds and music as ever and cannot tell.
+  const MUTED_KEY = 'Vantorel/muted';
+  const MUSIC_RECORDING = 'music.mp3';
+  let muted = false;
+  try {
+    muted = localStorage.getItem(MUTED_KEY) === '1';
+  } catch {
+    // No storage: the sound is on.
+  }
+  const muteListeners = [];
+
   function audioGraph() {
     if (audio) return audio;
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return null;
     const context = new AudioContextClass();
+    const output = context.createGain();
+    output.gain.value = muted ? 0 : 1;
     const analyser = context.createAnalyser();
     analyser.fftSize = 2048;
+    output.connect(analyser);
     analyser.connect(context.destination);
-    audio = { context, analyser, source: null, buffers: new Map() };
+    audio = { context, output, analyser, source: null, buffers: new Map() };
     return audio;
+  }
+
+  function setMuted(nowMuted) {
+    muted = !!nowMuted;
+    if (audio) audio.output.gain.value = muted ? 0 : 1;
+    try {
+      localStorage.setItem(MUTED_KEY, muted ? '1' : '0');
+    } catch {
+      // Kept for this visit only.
+    }
+    for (const listener of muteListeners) listener(muted);
   }
 
   function unlockAudio() {
@@ -115,88 +153,111 @@ Module.web = (() => {
     return buffer;
   }
 
-  // ---- Music: "Music.mid" through FluidSynth (js-synthesizer) in an audio
-  // worklet with the General MIDI soundfont. The commands come in the game's
-  // order and are carried out in that order once the synthesizer is ready.
-  // The synthesizer and its soundfont are loaded once the title shows, in
-  // the background and off the page's thread, so neither the first picture
-  // nor the first round waits for them.
+  // ---- Music: "Music.mid" as the build rendered it (FluidSynth with the
+  // General MIDI soundfont), one compressed recording played through Web
+  // Audio. The recording is fetched once the title shows, so neither the
+  // first picture nor the first round waits for it. Its position follows the
+  // audio clock whether or not it has arrived yet: a round that began before
+  // it was decoded hears it from where the music would be by then.
   const music = (() => {
-    let chain = null;
-    let bytes = null;
-    let synth = null;
-
-    function loadScript(src) {
-      return new Promise((resolve, reject) => {
-        const script = document.createElement('script');
-        script.src = src;
-        script.onload = resolve;
-        script.onerror = () => reject(new Error(src + ' did not load'));
-        document.head.append(script);
-      });
-    }
+    let loading = null;
+    let recording = null;
+    let source = null;
+    let playing = false;
+    let offset = 0;     // seconds into the music, while paused or stopped
+    let startedAt = 0;  // the audio clock's time of offset 0, while playing
 
     function start() {
-      if (chain) return;
+      if (loading) return;
       const graph = audioGraph();
-      if (!graph || !graph.context.audioWorklet) {
-        console.warn('Music is off: this browser has no audio worklets.');
-        chain = Promise.resolve();
+      if (!graph) {
+        console.warn('Music is off: this browser has no Web Audio.');
+        loading = Promise.resolve();
         return;
       }
-      chain = (async () => {
-        if (typeof JSSynth === 'undefined') await loadScript('js-synthesizer.min.js');
-        const worklet = graph.context.audioWorklet;
-        await worklet.addModule('libfluidsynth.js');
-        await worklet.addModule('js-synthesizer.worklet.js');
-        await worklet.addModule('fluidsynth-log.js');
-        const response = await fetch('TimGM6mb.sf2');
-        if (!response.ok) throw new Error('TimGM6mb.sf2: ' + response.status);
-        const soundfont = await response.arrayBuffer();
-        const node = new JSSynth.AudioWorkletNodeSynthesizer();
-        node.init(graph.context.sampleRate);
-        node.createAudioNode(graph.context).connect(graph.analyser);
-        await node.loadSFont(soundfont);
-        synth = node;
-      })().catch((error) => {
-        console.error('Music is off: the synthesizer could not start:', error);
-      });
+      loading = (async () => {
+        const response = await fetch(MUSIC_RECORDING);
+        if (!response.ok) throw new Error(MUSIC_RECORDING + ': HTTP ' + response.status);
+        const bytes = await response.arrayBuffer();
+        // The callback form: older Safari returns no promise.
+        recording = await new Promise((resolve, reject) => graph.context.decodeAudioData(bytes, resolve, reject));
+        if (playing) sound();
+      })().catch((error) => console.error('Music is off: the recording could not be loaded:', error));
     }
 
-    async function run(command) {
-      if (!synth) return;
-      switch (command) {
-        case 0:  // from the first note
-          await synth.resetPlayer();
-          if (!bytes) return;
-          synth.midiAllSoundsOff();
-          await synth.addSMFDataToPlayer(bytes.slice().buffer);
-          await synth.playPlayer();
-          break;
-        case 1:  // pause where it is
-        case 3:  // stop (a restart always begins at the first note)
-          synth.stopPlayer();
-          synth.midiAllSoundsOff();
-          break;
-        case 2:  // resume
-          await synth.playPlayer();
-          break;
-        case 4:  // free
-          await synth.resetPlayer();
-          synth.midiAllSoundsOff();
-          bytes = null;
-          break;
-      }
+    function silence() {
+      if (!source) return;
+      source.onended = null;
+      source.stop();
+      source.disconnect();
+      source = null;
+    }
+
+    // Plays the recording from where the music is now, once: never looped.
+    function sound() {
+      silence();
+      if (!recording || !audio) return;
+      const at = audio.context.currentTime - startedAt;
+      if (at >= recording.duration) return;
+      const played = audio.context.createBufferSource();
+      played.buffer = recording;
+      played.connect(audio.output);
+      // Played to its end, it is silent as after a stop.
+      played.onended = () => {
+        if (source !== played) return;
+        played.disconnect();
+        source = null;
+      };
+      played.start(0, Math.max(0, at));
+      source = played;
+    }
+
+    function now() {
+      return audio ? audio.context.currentTime : 0;
     }
 
     return {
       start,
-      load(data) {
-        bytes = data;
+      // Settles once the recording is decoded or has failed.
+      ready() {
+        start();
+        return loading;
+      },
+      load() {
+        // The game's own MIDI bytes say nothing the recording does not.
       },
       command(command) {
         start();
-        chain = chain.then(() => run(command)).catch((error) => console.error('Music:', error));
+        switch (command) {
+          case 0:  // from the first note
+            playing = true;
+            offset = 0;
+            startedAt = now();
+            sound();
+            break;
+          case 1:  // pause where it is
+            if (!playing) return;
+            offset = now() - startedAt;
+            playing = false;
+            silence();
+            break;
+          case 2:  // resume
+            if (playing) return;
+            playing = true;
+            startedAt = now() - offset;
+            sound();
+            break;
+          case 3:  // stop: a restart always begins at the first note
+          case 4:  // free
+            playing = false;
+            offset = 0;
+            silence();
+            break;
+        }
+      },
+      // Where the music is, in seconds, and whether it is sounding.
+      position() {
+        return { seconds: playing ? now() - startedAt : offset, playing, sounding: !!source };
       },
     };
   })();
@@ -266,7 +327,10 @@ Module.web = (() => {
     present(rgba, width, height) {
       if (!context2d) return;
       context2d.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
-      if (!pictureShown) setTimeout(music.start, 0);  // the title shows: now the music's load
+      if (!pictureShown) {
+        setTimeout(music.start, 0);  // the title shows: now the music's load
+        requestAnimationFrame((frameTime) => (titlePainted = frameTime));
+      }
       pictureShown = true;
     },
     nextEvent() {
@@ -297,7 +361,7 @@ Module.web = (() => {
       if (!buffer) return;
       const source = graph.context.createBufferSource();
       source.buffer = buffer;
-      source.connect(graph.analyser);
+      source.connect(graph.output);
       source.start();
       graph.source = source;
     },
@@ -310,6 +374,15 @@ Module.web = (() => {
       for (const s of samples) sum += s * s;
       return Math.sqrt(sum / samples.length);
     },
+    // The page's mute switch: muted() tells, setMuted(on) sets and stores,
+    // onMute(listener) hears each change.
+    muted: () => muted,
+    setMuted,
+    onMute(listener) {
+      muteListeners.push(listener);
+      listener(muted);
+    },
+    titlePainted: () => titlePainted,
     audioState() {
       return audio ? audio.context.state : 'none';
     },

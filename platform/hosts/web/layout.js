@@ -1,7 +1,7 @@
 // The page around the canvas: the canvas fitted to the room it has, with the
 // game's shape kept (by whole factors where one fits, so pixels stay sharp,
 // and smoothly below the game's own size), the on-screen controls on touch
-// screens, and the fullscreen button.
+// screens, and the page's buttons: help, mute and fullscreen.
 'use strict';
 
 Module.webLayout = (() => {
@@ -55,19 +55,45 @@ Module.webLayout = (() => {
     if (canvas) canvas.focus();
   });
   document.addEventListener('fullscreenchange', () => {
-    fullscreen.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+    fullscreen.querySelector('.label').textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+    fullscreen.setAttribute('aria-label', document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen');
+  });
+
+  // The help, folded until asked for. Closing it gives the keys back to the game.
+  const help = document.getElementById('help');
+  const helpOpen = document.getElementById('help-open');
+  function showHelp(open) {
+    help.hidden = !open;
+    helpOpen.setAttribute('aria-expanded', String(open));
+    if (open) document.getElementById('help-close').focus();
+    else if (canvas) canvas.focus();
+  }
+  helpOpen.addEventListener('click', () => showHelp(help.hidden));
+  document.getElementById('help-close').addEventListener('click', () => showHelp(false));
+
+  const mute = document.getElementById('mute');
+  mute.addEventListener('click', () => {
+    Module.web.setMuted(!Module.web.muted());
+    if (canvas) canvas.focus();
   });
 
   return {
     // The game's window is open: the canvas shows and is fitted from now on.
     show(gameCanvas) {
       canvas = gameCanvas;
+      Module.web.onMute((muted) => {
+        mute.setAttribute('aria-pressed', String(muted));
+        mute.querySelector('.icon').textContent = muted ? '🔇' : '🔊';
+      });
       const loading = document.getElementById('loading');
       if (loading) loading.remove();
       fit();
-      // After the first picture, so it never waits for the offline copy.
+      // After the first picture and the music, so neither waits for the
+      // offline copy, and the copy finds both in the HTTP cache.
       if ('serviceWorker' in navigator && isSecureContext && navigator.onLine) {
-        navigator.serviceWorker.register('sw.js').catch((error) => console.warn('No offline copy:', error));
+        setTimeout(() => Module.web.music.ready().finally(() => {
+          navigator.serviceWorker.register('sw.js').catch((error) => console.warn('No offline copy:', error));
+        }), 0);
       }
     },
     fit,

@@ -1,5 +1,5 @@
 // Sound effects and music in a web page, through Web Audio. The page's
-// JavaScript (host.js) plays the sounds and drives the synthesizer; the
+// JavaScript (host.js) plays the sounds and the rendered music; the
 // sound's length decides, as on the other hosts, whether it is still audible.
 #include <emscripten.h>
 

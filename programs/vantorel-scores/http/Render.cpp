@@ -15,6 +15,21 @@ std::string IsoTime(std::int64_t ms) {
   return text;
 }
 
+namespace {
+
+// Shows the table's times in the visitor's own locale and time zone; without
+// scripts they stay in ISO 8601, in UTC.
+constexpr char kLocalTimes[] =
+    "for(const t of document.querySelectorAll('time[datetime]'))t.textContent=new "
+    "Date(t.dateTime).toLocaleString(undefined,{dateStyle:'medium',timeStyle:'short'})";
+
+}  // namespace
+
+std::string TablePagePolicy() {
+  // The hash lets exactly the script above run (tests/web/online_table_test.mjs sees it work).
+  return "default-src 'none'; style-src 'unsafe-inline'; script-src 'sha256-Of1voKGtwEBpthL0MdruzOF63YWBDIclBaI6rul0fvY='";
+}
+
 std::string HtmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -74,8 +89,8 @@ std::string TablePage(const std::vector<Run>& runs) {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>Vantorel: the score table</title>\n"
-      "<style>body{font-family:sans-serif;max-width:40em;margin:2em auto;padding:0 1em}"
-      "table{border-collapse:collapse;width:100%}td,th{padding:.3em .6em;text-align:left}"
+      "<style>body{font-family:sans-serif;max-width:40em;margin:1.5em auto;padding:0 .5em}"
+      "table{border-collapse:collapse;width:100%}td,th{padding:.3em .4em;text-align:left;overflow-wrap:anywhere}"
       "td.score,th.score{text-align:right}tr:nth-child(even){background:#f0f0f0}</style>\n"
       "</head>\n<body>\n<h1>Vantorel: the score table</h1>\n"
       "<p>Every score here was reached again by replaying the game that was sent. "
@@ -92,10 +107,11 @@ std::string TablePage(const std::vector<Run>& runs) {
       std::string id = std::to_string(run.id);
       html += "<tr><td>" + std::to_string(i + 1) + "</td><td>" + HtmlEscape(run.name) +
               "</td><td class=\"score\">" + std::to_string(run.score) + "</td><td>" +
-              IsoTime(run.submittedMs) + "</td><td><a href=\"/play/?demo=/api/runs/" + id +
+              "<time datetime=\"" + IsoTime(run.submittedMs) + "\">" + IsoTime(run.submittedMs) +
+              "</time></td><td><a href=\"/play/?demo=/api/runs/" + id +
               "/demo\">watch</a></td></tr>\n";
     }
-    html += "</tbody>\n</table>\n";
+    html += "</tbody>\n</table>\n<script>" + std::string(kLocalTimes) + "</script>\n";
   }
   return html + "</body>\n</html>\n";
 }

@@ -13,5 +13,7 @@ std::string HtmlEscape(std::string_view text);
 std::string RunJson(const Run& run);
 std::string TopJson(const std::vector<Run>& runs);
 std::string TablePage(const std::vector<Run>& runs);
+// The Content-Security-Policy the table page is sent with.
+std::string TablePagePolicy();
 
 }  // namespace scores

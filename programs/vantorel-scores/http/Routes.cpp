@@ -161,7 +161,7 @@ void AddRoutes(httplib::Server& server, Store& store, TableCache& table, Pool& p
     res.set_content("ok\n", "text/plain");
   });
   server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    res.set_header("Content-Security-Policy", TablePagePolicy());
     res.set_content(table.Page(), "text/html; charset=utf-8");
   });
   server.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
