@@ -14,6 +14,14 @@ start=$SECONDS
 "$root/tools/web.sh" replay
 echo "web build: $((SECONDS - start)) s"
 
+# The browser driver and Lighthouse the tests use, installed again only when
+# their lock file changes.
+web="$root/tests/web"
+if ! cmp -s "$web/package-lock.json" "$web/node_modules/.installed-lock.json"; then
+  (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$web/package-lock.json" "$web/node_modules/.installed-lock.json"
+fi
+
 cmake -S "$root" -B "$build" -DVANTOREL_WEB_BUILD="$root/build-web" >/dev/null
 targets=(vantorel-replay)
 grep -q '^VANTOREL_SERVER:BOOL=ON' "$build/CMakeCache.txt" && targets+=(vantorel-scores)

@@ -21,15 +21,6 @@ configure() {
   emcmake cmake -S "$root" -B "$work" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF >/dev/null
 }
 
-node_modules() {
-  local web="$root/tools/web"
-  # Installed again only when the lock file changes.
-  if ! cmp -s "$web/package-lock.json" "$web/node_modules/.installed-lock.json"; then
-    (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
-    cp "$web/package-lock.json" "$web/node_modules/.installed-lock.json"
-  fi
-}
-
 # The music as the page plays it: Music.mid rendered with FluidSynth and the
 # soundfont, then MP3 (every browser's decodeAudioData reads MP3; Opus and
 # Vorbis are not read by older Safari). Made again only when an input changes.
@@ -54,7 +45,6 @@ render_music() {
 build_page() {
   configure
   cmake --build "$work" -j"$jobs" --target vantorel-web
-  node_modules
   # Files of earlier builds that the page no longer has.
   rm -f "$out"/js-synthesizer*.js "$out"/js-synthesizer*.js.gz "$out"/libfluidsynth.js* "$out"/fluidsynth-log.js* \
     "$out"/TimGM6mb.sf2 "$out"/licences/js-synthesizer.txt* "$out"/licences/fluidsynth.txt*

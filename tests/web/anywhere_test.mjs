@@ -15,7 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
 import { MISSILE, SHIP, findOnCanvas, roundShot } from './pictures.mjs';
 
-const require = createRequire(new URL('../../tools/web/package.json', import.meta.url));
+const require = createRequire(new URL('./package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 
 const [builtPage, replayTool] = process.argv.slice(2).map((p) => resolve(p));

@@ -13,8 +13,8 @@ import { join, resolve } from 'node:path';
 import { MISSILE, SHIP, nativeShot as shot, roundShot } from './pictures.mjs';
 import { serve } from './serve.mjs';
 
-// The browser driver is installed (npm ci) in tools/web.
-const require = createRequire(new URL('../../tools/web/package.json', import.meta.url));
+// The browser driver is installed (npm ci) in tests/web.
+const require = createRequire(new URL('./package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 
 const [pageFolder, replayTool] = process.argv.slice(2).map((p) => resolve(p));

@@ -12,7 +12,7 @@ import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { serve } from './serve.mjs';
 
-const require = createRequire(new URL('../../tools/web/package.json', import.meta.url));
+const require = createRequire(new URL('./package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 const importFromTools = async (name) => import(require.resolve(name));
 

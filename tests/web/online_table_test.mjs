@@ -16,7 +16,7 @@ import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { serve } from './serve.mjs';
 
-const require = createRequire(new URL('../../tools/web/package.json', import.meta.url));
+const require = createRequire(new URL('./package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 
 const [pageFolder, scoresProgram, replayTool] = process.argv.slice(2).map((p) => resolve(p));
