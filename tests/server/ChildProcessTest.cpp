@@ -124,7 +124,7 @@ TEST(VerdictTest, OnlyExitCodeAndSummaryDecide) {
   shown.started = true;
   shown.exitCode = 2;
   shown.err = "vantorel-replay: '/tmp/v-1/run.vdemo': the file is cut short (at byte 4562)\n";
-  EXPECT_EQ(ReadVerdict(shown, 2, "/tmp/v-1/run.vdemo").reason, "the file is cut short (at byte 4562)");
+  EXPECT_EQ(ReadVerdict(shown, 2, {"/tmp/v-1/run.vdemo"}).reason, "the file is cut short (at byte 4562)");
 
   ChildResult child;
   child.started = true;

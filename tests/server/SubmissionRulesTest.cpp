@@ -2,7 +2,6 @@
 // address, and the demo's claimed length that scales the child's CPU time.
 #include <gtest/gtest.h>
 
-#include "programs/vantorel-scores/Json.h"
 #include "programs/vantorel-scores/Limits.h"
 #include "programs/vantorel-scores/http/PlayerName.h"
 #include "programs/vantorel-scores/http/RateLimiter.h"
@@ -63,14 +62,14 @@ TEST(PlayerNameTest, Refuses) {
 TEST(RateLimiterTest, AllowsTheRateAndRefillsOverAMinute) {
   RateLimiter rate(3);
   auto now = RateLimiter::Clock::now();
-  EXPECT_TRUE(rate.Allow("a", now));
-  EXPECT_TRUE(rate.Allow("a", now));
-  EXPECT_TRUE(rate.Allow("a", now));
-  EXPECT_FALSE(rate.Allow("a", now));
-  EXPECT_TRUE(rate.Allow("b", now));
-  EXPECT_FALSE(rate.Allow("a", now + std::chrono::seconds(19)));
-  EXPECT_TRUE(rate.Allow("a", now + std::chrono::seconds(21)));
-  EXPECT_FALSE(rate.Allow("a", now + std::chrono::seconds(22)));
+  EXPECT_TRUE(rate.Allow("a", 1.0, now));
+  EXPECT_TRUE(rate.Allow("a", 1.0, now));
+  EXPECT_TRUE(rate.Allow("a", 1.0, now));
+  EXPECT_FALSE(rate.Allow("a", 1.0, now));
+  EXPECT_TRUE(rate.Allow("b", 1.0, now));
+  EXPECT_FALSE(rate.Allow("a", 1.0, now + std::chrono::seconds(19)));
+  EXPECT_TRUE(rate.Allow("a", 1.0, now + std::chrono::seconds(21)));
+  EXPECT_FALSE(rate.Allow("a", 1.0, now + std::chrono::seconds(22)));
 }
 
 std::string Demo(const std::string& body, const std::string& trailer) {
@@ -94,23 +93,6 @@ TEST(DemoClaimsTest, CpuTimeScalesWithTheClaimWithinBounds) {
   EXPECT_GT(CpuSecondsFor(30 * 60 * 30), CpuSecondsFor(30 * 60 * 3));
   EXPECT_EQ(CpuSecondsFor(std::int64_t{1} << 31), maxChildCpuSeconds);
   EXPECT_EQ(CpuSecondsFor(INT64_MAX), maxChildCpuSeconds);
-}
-
-TEST(JsonTest, ReadsValuesAndRefusesMalformedText) {
-  auto value = ParseJson(R"( {"a":[1,2.5,-3e2,true,null],"s":"\u00e9\ud83d\ude80\n","n":{"m":7}} )");
-  ASSERT_TRUE(value);
-  EXPECT_EQ(value->Find("a")->items.size(), 5u);
-  EXPECT_EQ(value->Find("a")->items[2].integer, -300);
-  EXPECT_EQ(value->String("s"), "\u00e9\U0001F680\n");
-  EXPECT_EQ(value->Find("n")->Integer("m"), 7);
-  const std::string bad[] = {"",         "{",
-                             "[1,]",     "{\"a\":1,}",
-                             "01x",      "\"\\ud800\"",
-                             "\"a\nb\"", "1 2",
-                             "nul",      std::string(100, '[') + std::string(100, ']'),
-                             "1e999"};
-  for (const std::string& text : bad) EXPECT_FALSE(ParseJson(text)) << text;
-  EXPECT_EQ(JsonQuote("a\"\\\x01<"), "\"a\\\"\\\\\\u0001<\"");
 }
 
 }  // namespace

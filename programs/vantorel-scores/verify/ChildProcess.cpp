@@ -23,8 +23,8 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
 }
 
 // Between fork and exec only async-signal-safe calls: the server has threads.
-[[noreturn]] void StartChild(char* const* argv, const char* workDir, int outFd, int errFd, int nullFd,
-                             const ChildLimits& limits, pid_t parent) {
+[[noreturn]] void StartChild(char* const* argv, char* const* envp, const char* workDir, int outFd, int errFd,
+                             int nullFd, const ChildLimits& limits, pid_t parent) {
   setpgid(0, 0);
   // The server blocks its stop signals and ignores SIGPIPE; exec would keep both.
   sigset_t none;
@@ -44,7 +44,7 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
   if (limits.openFiles) SetLimit(RLIMIT_NOFILE, limits.openFiles, limits.openFiles);
   SetLimit(RLIMIT_CORE, 0, 0);
   close_range(3, ~0U, 0);
-  execve(argv[0], argv, environ);
+  execve(argv[0], argv, envp);
   _exit(127);
 }
 
@@ -54,12 +54,16 @@ void Append(std::string& buffer, const char* data, std::size_t size, std::size_t
 
 }  // namespace
 
-ChildResult RunChild(const std::vector<std::string>& argv, const std::string& workDir,
-                     const ChildLimits& limits) {
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& workDir, const ChildLimits& limits,
+                     const std::vector<std::string>& environment, const std::atomic<bool>* stop) {
   ChildResult result;
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> envs;
+  for (const std::string& variable : environment) envs.push_back(const_cast<char*>(variable.c_str()));
+  envs.push_back(nullptr);
+  char* const* envp = environment.empty() ? environ : envs.data();
 
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return result;
@@ -71,7 +75,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& wo
   int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   pid_t parent = getpid();
   pid_t pid = nullFd < 0 ? -1 : fork();
-  if (pid == 0) StartChild(args.data(), workDir.c_str(), outPipe[1], errPipe[1], nullFd, limits, parent);
+  if (pid == 0) StartChild(args.data(), envp, workDir.c_str(), outPipe[1], errPipe[1], nullFd, limits, parent);
   close(outPipe[1]);
   close(errPipe[1]);
   if (nullFd >= 0) close(nullFd);
@@ -94,6 +98,12 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& wo
       result.timedOut = true;
       break;
     }
+    if (stop && stop->load()) {
+      result.cancelled = true;
+      break;
+    }
+    // A stop is noticed within this much.
+    remaining = std::min(remaining, std::chrono::milliseconds(stop ? 50 : 1000));
     bool open = fds[0].fd >= 0 || fds[1].fd >= 0;
     if (!open) {
       // Both pipes are closed; the child may still be running without them.
@@ -128,7 +138,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& wo
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  if (!result.timedOut) {
+  if (!result.timedOut && !result.cancelled) {
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   }

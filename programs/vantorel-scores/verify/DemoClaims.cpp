@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string>
 
-#include "programs/vantorel-scores/Json.h"
+#include <nlohmann/json.hpp>
 #include "programs/vantorel-scores/Limits.h"
 
 namespace scores {
@@ -44,9 +44,9 @@ std::int64_t ClaimedFrames(std::string_view demo) {
   if (pos >= demo.size() || demo[pos] != '\n') return 0;
   ++pos;
   if (!NextLine(demo, pos, line)) return 0;
-  auto trailer = ParseJson(line);
-  if (!trailer) return 0;
-  return std::max<std::int64_t>(0, trailer->Integer("frames").value_or(0));
+  auto trailer = nlohmann::json::parse(line, nullptr, false);
+  if (!trailer.is_object() || !trailer.contains("frames") || !trailer["frames"].is_number_integer()) return 0;
+  return std::max<std::int64_t>(0, trailer["frames"].get<std::int64_t>());
 }
 
 std::int64_t CpuSecondsFor(std::int64_t claimedFrames) {
