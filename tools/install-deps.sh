@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config python3
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev zlib1g-dev
+  libcpp-httplib-dev libboost-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev libssl-dev zlib1g-dev
 )
 # The web page: Emscripten, and npm for the synthesizer (a node that is not
 # Debian's may bring its own npm).
@@ -17,7 +17,7 @@ case "${1:-}" in
   --test)
     packages+=(xvfb xdotool imagemagick x11-utils evilwm xfonts-base clang libclang-rt-14-dev desktop-file-utils appstream
                g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386
-               chromium lintian postgresql wrk "${web_packages[@]}")
+               chromium lintian postgresql wrk nginx ssl-cert "${web_packages[@]}")
     ;;
   --web) packages+=("${web_packages[@]}") ;;
 esac
