@@ -139,8 +139,10 @@ class PostgresStore : public Store {
     }
     pqxx::binarystring demo(run.demo.data(), run.demo.size());
     auto inserted = work.exec_params(
-        "INSERT INTO runs (name, demo_hash, demo, claimed_frames, submitted_ms, submitter) "
-        "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (demo_hash) DO NOTHING RETURNING id",
+        "INSERT INTO runs (name, demo_hash, demo, claimed_frames, submitted_ms, submitter, turn) "
+        "VALUES ($1, $2, $3, $4, $5, $6::text, GREATEST(COALESCE((SELECT max(turn) + 1 FROM runs "
+        "WHERE submitter = $6::text AND status IN (0, 1)), 0), COALESCE((SELECT min(turn) FROM runs "
+        "WHERE status IN (0, 1)), 0))) ON CONFLICT (demo_hash) DO NOTHING RETURNING id",
         run.name, run.demoHash, demo, run.claimedFrames, NowMs(), run.submitter);
     if (inserted.empty()) {
       auto existing = IdByHash(work, run.demoHash);
@@ -185,14 +187,10 @@ class PostgresStore : public Store {
     auto connection = pool_.Borrow();
     pqxx::work work(*connection);
     std::int64_t now = NowMs();
-    // The turns are worked out first, then the first of them that no other
-    // server holds is locked: FOR UPDATE cannot stand beside a window function.
     auto rows = work.exec_params(
-        "WITH turns AS (" + NextJobQuery("$2") + " LIMIT 64) "
         "UPDATE runs SET status = 1, claim = claim + 1, lease_until_ms = $1 WHERE id = "
-        "(SELECT runs.id FROM runs JOIN turns ON turns.id = runs.id "
-        "WHERE runs.status = 0 OR (runs.status = 1 AND runs.lease_until_ms < $2) "
-        "ORDER BY turns.busy, turns.turn, turns.id LIMIT 1 FOR UPDATE OF runs SKIP LOCKED) RETURNING id, claim, claimed_frames, demo",
+        "(SELECT id FROM runs WHERE status = 0 OR (status = 1 AND lease_until_ms < $2) "
+        "ORDER BY turn, id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id, claim, claimed_frames, demo",
         now + leaseMs, now);
     work.commit();
     if (rows.empty()) return std::nullopt;

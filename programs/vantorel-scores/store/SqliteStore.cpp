@@ -142,8 +142,10 @@ AddResult SqliteStore::AddRun(const NewRun& run, std::int64_t queueBound) {
   if (auto existing = IdByHash(run.demoHash)) return {AddOutcome::Existing, *existing};
   // One statement, so the bound and the insert see the same queue.
   Statement insert(db_,
-                   "INSERT INTO runs (name, demo_hash, demo, claimed_frames, submitted_ms, submitter) "
-                   "SELECT ?, ?, ?, ?, ?, ? WHERE (SELECT count(*) FROM runs WHERE status IN (0, 1)) < ? "
+                   "INSERT INTO runs (name, demo_hash, demo, claimed_frames, submitted_ms, submitter, turn) "
+                   "SELECT ?1, ?2, ?3, ?4, ?5, ?6, MAX(COALESCE((SELECT max(turn) + 1 FROM runs WHERE submitter = ?6 AND status IN (0, 1)), 0), "
+                   "COALESCE((SELECT min(turn) FROM runs WHERE status IN (0, 1)), 0)) "
+                   "WHERE (SELECT count(*) FROM runs WHERE status IN (0, 1)) < ?7 "
                    "ON CONFLICT (demo_hash) DO NOTHING");
   insert.Bind(1, run.name).Bind(2, run.demoHash).BindBlob(3, run.demo).Bind(4, run.claimedFrames);
   insert.Bind(5, NowMs()).Bind(6, run.submitter).Bind(7, queueBound).Step();
@@ -185,9 +187,10 @@ std::optional<Job> SqliteStore::ClaimJob(std::int64_t leaseMs) {
   std::int64_t now = NowMs();
   // One statement, so that another process on the same file cannot claim the
   // same row between a read and a write.
-  std::string sql = "UPDATE runs SET status = 1, claim = claim + 1, lease_until_ms = :until WHERE id = (SELECT id FROM (" +
-                    NextJobQuery(":now") + " LIMIT 1)) RETURNING id, claim, claimed_frames, demo";
-  Statement claim(db_, sql.c_str());
+  Statement claim(db_,
+                  "UPDATE runs SET status = 1, claim = claim + 1, lease_until_ms = ? WHERE id = "
+                  "(SELECT id FROM runs WHERE status = 0 OR (status = 1 AND lease_until_ms < ?) "
+                  "ORDER BY turn, id LIMIT 1) RETURNING id, claim, claimed_frames, demo");
   if (!claim.Bind(1, now + leaseMs).Bind(2, now).Step()) return std::nullopt;
   Job job{claim.Int(0), claim.Int(1), claim.Int(2), claim.Text(3)};
   while (claim.Step()) {

@@ -79,9 +79,10 @@ class Store {
   // Verified runs, best first, earliest first among equals.
   virtual std::vector<Run> Top(int limit) = 0;
 
-  // The queue takes turns between submitters: first those with nothing being
-  // verified, then each submitter's oldest, so one submitter's pile delays
-  // another's run by one verification at most.
+  // Jobs are handed out by turn. A new run's turn is one past its submitter's
+  // last in the queue, and no earlier than the queue's first: a submitter
+  // with nothing queued goes next, so one submitter's pile delays another's
+  // run by one verification at most.
   virtual std::optional<Job> ClaimJob(std::int64_t leaseMs) = 0;
   virtual void RenewLease(const Job& job, std::int64_t leaseMs) = 0;
   // False when the job was no longer this claim's (its lease ran out and

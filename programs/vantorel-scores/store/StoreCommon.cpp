@@ -9,14 +9,6 @@
 
 namespace scores {
 
-std::string NextJobQuery(const std::string& now) {
-  return "SELECT waiting.id, (SELECT count(*) FROM runs AS busy WHERE busy.status = 1 AND busy.lease_until_ms >= " +
-         now + " AND busy.submitter = waiting.submitter) AS busy, waiting.turn"
-         " FROM (SELECT id, submitter, ROW_NUMBER() OVER (PARTITION BY submitter ORDER BY id) AS turn"
-         " FROM runs WHERE status = 0 OR (status = 1 AND lease_until_ms < " + now + ")) AS waiting"
-         " ORDER BY busy, waiting.turn, waiting.id";
-}
-
 RunStatus StatusFromCode(int code) {
   switch (code) {
     case statusVerifying:

@@ -14,11 +14,6 @@ constexpr int statusVerifying = 1;
 constexpr int statusVerified = 2;
 constexpr int statusRejected = 3;
 
-// The runs waiting, in the order they are to be verified (columns id, busy,
-// turn), taking turns between submitters; `now` names the parameter that holds
-// the time in ms, :now (SQLite) or $2 (PostgreSQL).
-std::string NextJobQuery(const std::string& now);
-
 RunStatus StatusFromCode(int code);
 std::string JoinRounds(const std::vector<std::int64_t>& rounds);
 std::vector<std::int64_t> SplitRounds(const std::string& text);
