@@ -14,6 +14,9 @@ constexpr std::size_t minNameCodePoints = 1;
 constexpr std::size_t maxNameCodePoints = 16;
 // The raw query value may carry percent-escapes and spaces around the name.
 constexpr std::size_t maxNameBytes = 256;
+// Combining marks on one letter: enough for any script's accents and vowel
+// signs, too few to pile a name into a smear over its neighbours.
+constexpr std::size_t maxMarksPerLetter = 4;
 constexpr int defaultSubmissionsPerMinute = 30;
 // Rate buckets kept for this many addresses at most; the oldest are dropped first.
 constexpr std::size_t maxTrackedAddresses = 100000;

@@ -22,6 +22,9 @@ TEST(PlayerNameTest, AcceptsAndTrims) {
       {"Zo\u00eb-\u00d8 (2nd)!", "Zo\u00eb-\u00d8 (2nd)!"},
       {"\U0001F680 rocket", "\U0001F680 rocket"},
       {std::string(16, 'x'), std::string(16, 'x')},
+      {"Zoe\u0308", "Zoe\u0308"},
+      {"a\u0301\u0302\u0303\u0304", "a\u0301\u0302\u0303\u0304"},
+      {"\u0e01\u0e34\u0e48", "\u0e01\u0e34\u0e48"},
       {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
        "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"},
   };
@@ -55,6 +58,17 @@ TEST(PlayerNameTest, Refuses) {
       "ab\xe2\x82",
       "\ue000",
       "\U000E0041",
+      // Names that show nothing, or a letter under a pile of marks.
+      "\u3164\u3164",
+      "\u2800",
+      "\u115f\u1160",
+      "\uffa0",
+      "a\u034f",
+      "\u0301\u0302",
+      "\u0301a",
+      "a \u0301",
+      "a\u0301\u0302\u0303\u0304\u0305",
+      "x\ufe0f",
   };
   for (const std::string& raw : cases) EXPECT_FALSE(CleanPlayerName(raw)) << raw;
 }
