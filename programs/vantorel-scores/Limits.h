@@ -54,8 +54,6 @@ constexpr int networkThreads = 2;
 constexpr int handlerThreads = 16;
 constexpr int listenBacklog = 1024;
 constexpr std::size_t keepAliveRequests = 1000;
-// On SIGTERM: what the server waits for before it exits anyway.
-constexpr std::chrono::seconds stopGrace{3};
 
 // Verification. A demo's claimed length only scales the child's CPU time, and
 // only between these bounds, so a false claim buys at most the upper one.

@@ -107,6 +107,8 @@ TEST(VerdictTest, OnlyExitCodeAndSummaryDecide) {
        "", false, "the replay tool's summary has a round without a score"},
       {0, 0, false, R"({"version":1,"frames":1,"rounds":[],"checks":{"matched":1,"total":1}})", "", false,
        "the demo has no finished round"},
+      {0, 0, false, R"({"version":1,"x":)" + std::string(10000, '[') + std::string(10000, ']') + "}", "", false,
+       "the replay tool's summary is not JSON"},
   };
   for (const Case& c : cases) {
     ChildResult child;
@@ -125,6 +127,11 @@ TEST(VerdictTest, OnlyExitCodeAndSummaryDecide) {
   shown.exitCode = 2;
   shown.err = "vantorel-replay: '/tmp/v-1/run.vdemo': the file is cut short (at byte 4562)\n";
   EXPECT_EQ(ReadVerdict(shown, 2, {"/tmp/v-1/run.vdemo"}).reason, "the file is cut short (at byte 4562)");
+  // However long the folder's name, no part of it survives the cut to the reason's length.
+  std::string deep = "/tmp/" + std::string(400, 'd') + "/run-1";
+  shown.err = "vantorel-replay: cannot open " + deep + "/run.vdemo: gone\n";
+  std::string reason = ReadVerdict(shown, 2, {deep + "/run.vdemo", deep}).reason;
+  EXPECT_EQ(reason, "cannot open gone");
 
   ChildResult child;
   child.started = true;

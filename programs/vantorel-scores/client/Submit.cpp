@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include "programs/vantorel-scores/JsonText.h"
 #include "programs/vantorel-scores/Limits.h"
 
 namespace scores {
@@ -39,6 +40,7 @@ using nlohmann::json;
 // A member of a JSON object, if the text is one and the member has that type.
 template <typename T>
 std::optional<T> Member(const std::string& text, const char* key) {
+  if (!JsonNestsWithin(text)) return std::nullopt;
   json value = json::parse(text, nullptr, false);
   if (!value.is_object() || !value.contains(key)) return std::nullopt;
   const json& member = value[key];

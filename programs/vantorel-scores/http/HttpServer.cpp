@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <nlohmann/json.hpp>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -78,10 +79,7 @@ bool IsParseError(const beast::error_code& ec) {
   return ec.category() == http::make_error_code(http::error::bad_target).category();
 }
 
-std::string ErrorJson(const std::string& message) {
-  // The messages are ours and plain ASCII; no escaping is needed.
-  return "{\"error\":\"" + message + "\"}";
-}
+std::string ErrorJson(const std::string& message) { return nlohmann::json{{"error", message}}.dump(); }
 
 class Session : public std::enable_shared_from_this<Session> {
  public:

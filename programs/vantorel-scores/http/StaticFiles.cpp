@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 namespace scores {
 
@@ -50,7 +51,7 @@ Response Plain(int status, const char* message) {
   Response response;
   response.status = status;
   response.Set("Content-Type", "application/json");
-  response.body = std::string("{\"error\":\"") + message + "\"}";
+  response.body = nlohmann::json{{"error", message}}.dump();
   return response;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
+#include "programs/vantorel-scores/JsonText.h"
 #include "programs/vantorel-scores/Limits.h"
 
 namespace scores {
@@ -54,6 +55,7 @@ Verdict FromSummary(const std::string& out) {
   std::string line = out;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line.find('\n') != std::string::npos) return Rejected("the replay tool printed more than one line");
+  if (!JsonNestsWithin(line)) return Rejected("the replay tool's summary is not JSON");
   json summary = json::parse(line, nullptr, false);
   if (summary.is_discarded() || !summary.is_object()) return Rejected("the replay tool's summary is not JSON");
   auto integer = [](const json& value, const char* key) -> std::optional<std::int64_t> {
