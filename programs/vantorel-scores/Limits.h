@@ -65,6 +65,9 @@ constexpr std::int64_t minChildCpuSeconds = 2;
 constexpr std::int64_t maxChildCpuSeconds = 60;
 constexpr std::int64_t childWallSecondsPerCpuSecond = 2;
 constexpr std::int64_t childWallExtraSeconds = 5;
+// A child still using the processor at its wall time (a busy machine) may run
+// on to this many times it; one that waits is ended at the wall time.
+constexpr std::int64_t childBusyWallFactor = 10;
 constexpr std::uint64_t childAddressSpaceBytes = std::uint64_t{2} << 30;
 constexpr std::uint64_t childOpenFiles = 64;
 constexpr std::size_t childOutputCap = 64 * 1024;

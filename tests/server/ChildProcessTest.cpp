@@ -54,6 +54,18 @@ TEST(ChildProcessTest, OutputIsCappedWithoutBlockingTheChild) {
   EXPECT_EQ(child.err.size(), 1000u);
 }
 
+TEST(ChildProcessTest, ChildStillWorkingAtItsWallTimeMayFinishButAWaitingOneMayNot) {
+  ChildLimits limits = Limits(std::chrono::milliseconds(100));
+  limits.busyWallTime = std::chrono::seconds(20);
+  ChildResult busy = Shell("i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done; echo done", limits);
+  EXPECT_FALSE(busy.timedOut);
+  EXPECT_EQ(busy.out, "done\n");
+  auto start = std::chrono::steady_clock::now();
+  ChildResult waiting = Shell("sleep 30", limits);
+  EXPECT_TRUE(waiting.timedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
 TEST(ChildProcessTest, CpuLimitStopsASpinningChild) {
   ChildResult child = Shell("while :; do :; done", Limits(std::chrono::seconds(20), 1));
   EXPECT_FALSE(child.timedOut);

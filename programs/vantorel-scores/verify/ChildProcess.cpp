@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -46,6 +48,24 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
   close_range(3, ~0U, 0);
   execve(argv[0], argv, envp);
   _exit(127);
+}
+
+// The processor time the child has used so far, in clock ticks; -1 when unknown.
+long long CpuTicks(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* file = std::fopen(path, "r");
+  if (!file) return -1;
+  char text[1024];
+  std::size_t got = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[got] = '\0';
+  // The command name may hold spaces and parentheses; the fields follow the last ')'.
+  const char* fields = std::strrchr(text, ')');
+  unsigned long long user = 0, system = 0;
+  if (!fields || std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+    return -1;
+  return static_cast<long long>(user + system);
 }
 
 void Append(std::string& buffer, const char* data, std::size_t size, std::size_t cap) {
@@ -86,7 +106,10 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& wo
   }
   result.started = true;
 
-  auto deadline = std::chrono::steady_clock::now() + limits.wallTime;
+  auto started = std::chrono::steady_clock::now();
+  auto deadline = started + limits.wallTime;
+  auto lastDeadline = started + std::max(limits.wallTime, limits.busyWallTime);
+  long long cpuAtDeadline = -1;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int status = 0;
@@ -95,6 +118,14 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& wo
     auto remaining =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (remaining.count() <= 0) {
+      // At the wall time, and each second after while the child still gains
+      // processor time, it is given another second, up to the last deadline.
+      long long cpu = CpuTicks(pid);
+      if (cpu >= 0 && cpu > cpuAtDeadline && std::chrono::steady_clock::now() < lastDeadline) {
+        cpuAtDeadline = cpu;
+        deadline = std::min(lastDeadline, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+        continue;
+      }
       result.timedOut = true;
       break;
     }

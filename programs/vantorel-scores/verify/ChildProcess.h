@@ -12,6 +12,10 @@ namespace scores {
 struct ChildLimits {
   std::int64_t cpuSeconds = 1;
   std::chrono::milliseconds wallTime{1000};
+  // Past wallTime a child that is still using the processor (one starved by a
+  // busy machine, not one that waits) is given more time, up to this, so
+  // that load alone never rejects a demo; its CPU limit still holds.
+  std::chrono::milliseconds busyWallTime{0};
   std::uint64_t addressSpaceBytes = 0;
   std::uint64_t openFiles = 0;
   std::size_t outputCap = 0;

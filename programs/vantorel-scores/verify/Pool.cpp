@@ -137,6 +137,7 @@ void Pool::Verify(const Job& job) {
     ChildLimits limits;
     limits.cpuSeconds = cpuSeconds;
     limits.wallTime = std::chrono::seconds(cpuSeconds * childWallSecondsPerCpuSecond + childWallExtraSeconds);
+    limits.busyWallTime = limits.wallTime * childBusyWallFactor;
     limits.addressSpaceBytes = childAddressSpaceBytes;
     limits.openFiles = childOpenFiles;
     limits.outputCap = childOutputCap;
