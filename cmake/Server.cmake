@@ -1,7 +1,10 @@
 # vantorel-scores, the online score table: built by default where its
-# libraries are (cpp-httplib, SQLite, OpenSSL's libcrypto; libpqxx optional).
+# libraries are (Boost.Beast, nlohmann-json, cpp-httplib, SQLite, OpenSSL's
+# libcrypto; libpqxx optional).
 find_package(PkgConfig)
 find_package(Threads)
+find_package(Boost 1.74 QUIET)
+find_package(nlohmann_json 3 QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
   pkg_check_modules(SQLITE3 IMPORTED_TARGET sqlite3)
@@ -9,13 +12,13 @@ if(PkgConfig_FOUND)
   pkg_check_modules(LIBPQXX IMPORTED_TARGET libpqxx)
 endif()
 set(scores_libraries_found OFF)
-if(HTTPLIB_FOUND AND SQLITE3_FOUND AND LIBCRYPTO_FOUND)
+if(HTTPLIB_FOUND AND SQLITE3_FOUND AND LIBCRYPTO_FOUND AND Boost_FOUND AND nlohmann_json_FOUND)
   set(scores_libraries_found ON)
 endif()
 option(VANTOREL_SERVER "Build vantorel-scores, the online score table" ${scores_libraries_found})
 if(VANTOREL_SERVER)
   if(NOT scores_libraries_found)
-    message(FATAL_ERROR "vantorel-scores needs libcpp-httplib-dev, libsqlite3-dev and libssl-dev")
+    message(FATAL_ERROR "vantorel-scores needs libcpp-httplib-dev, libboost-dev, nlohmann-json3-dev, libsqlite3-dev and libssl-dev")
   endif()
   if(NOT LIBPQXX_FOUND)
     message(STATUS "vantorel-scores is built without PostgreSQL: libpqxx-dev is missing")

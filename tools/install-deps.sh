@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config python3
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev zlib1g-dev
+  libcpp-httplib-dev libboost-dev libsqlite3-dev libpqxx-dev libssl-dev zlib1g-dev
 )
 # The generators of the pictures with words (tools/art/make_text_pictures.py):
 # pango-view sets the lines in the Persian and the English fonts. A test
@@ -22,7 +22,7 @@ case "${1:-}" in
   --test)
     packages+=(xvfb xdotool imagemagick x11-utils evilwm xfonts-base clang libclang-rt-14-dev desktop-file-utils appstream
                g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386
-               chromium lintian postgresql wrk "${web_packages[@]}" "${art_packages[@]}")
+               chromium lintian postgresql wrk nginx ssl-cert "${web_packages[@]}" "${art_packages[@]}")
     ;;
   --web) packages+=("${web_packages[@]}") ;;
   --art) packages+=("${art_packages[@]}") ;;

@@ -14,6 +14,9 @@ constexpr std::size_t minNameCodePoints = 1;
 constexpr std::size_t maxNameCodePoints = 16;
 // The raw query value may carry percent-escapes and spaces around the name.
 constexpr std::size_t maxNameBytes = 256;
+// Combining marks on one letter: enough for any script's accents and vowel
+// signs, too few to pile a name into a smear over its neighbours.
+constexpr std::size_t maxMarksPerLetter = 4;
 constexpr int defaultSubmissionsPerMinute = 30;
 // Rate buckets kept for this many addresses at most; the oldest are dropped first.
 constexpr std::size_t maxTrackedAddresses = 100000;
@@ -28,12 +31,27 @@ constexpr int maxTopLimit = 100;
 constexpr int tablePageRows = 100;
 constexpr std::chrono::milliseconds tableCacheTime{1000};
 
-// Connections.
-constexpr std::chrono::seconds bodyReadTimeout{5};
-// The whole of a demo's body, however it trickles in.
+// Connections. Each deadline is for the whole of its part, however slowly it
+// trickles in; the wait for a kept-alive connection's next request is part
+// of that request's head.
+constexpr std::chrono::seconds headDeadline{10};
 constexpr std::chrono::seconds bodyDeadline{20};
-constexpr std::chrono::seconds responseWriteTimeout{5};
-constexpr int httpThreads = 128;
+constexpr std::chrono::seconds responseWriteDeadline{10};
+// After an answer that ends a connection, what the client still sends is read
+// and dropped for this long, so its unread bytes do not reset the answer away.
+constexpr std::chrono::milliseconds closingLinger{1000};
+constexpr std::size_t closingLingerBytes = maxDrainedBytes;
+// The request line and every header together.
+constexpr std::size_t maxHeadBytes = 16 * 1024;
+constexpr std::size_t maxTargetBytes = 4 * 1024;
+constexpr std::size_t maxHeaderLines = 64;
+constexpr std::size_t maxConnections = 4096;
+// Per IPv4 address or IPv6 /64; a trusted proxy is held only to the total.
+constexpr std::size_t maxConnectionsPerAddress = 64;
+// Threads that wait for the network, and threads that run handlers (which may
+// wait for the database).
+constexpr int networkThreads = 2;
+constexpr int handlerThreads = 16;
 constexpr int listenBacklog = 1024;
 constexpr std::size_t keepAliveRequests = 1000;
 
@@ -47,6 +65,9 @@ constexpr std::int64_t minChildCpuSeconds = 2;
 constexpr std::int64_t maxChildCpuSeconds = 60;
 constexpr std::int64_t childWallSecondsPerCpuSecond = 2;
 constexpr std::int64_t childWallExtraSeconds = 5;
+// A child still using the processor at its wall time (a busy machine) may run
+// on to this many times it; one that waits is ended at the wall time.
+constexpr std::int64_t childBusyWallFactor = 10;
 constexpr std::uint64_t childAddressSpaceBytes = std::uint64_t{2} << 30;
 constexpr std::uint64_t childOpenFiles = 64;
 constexpr std::size_t childOutputCap = 64 * 1024;
@@ -59,11 +80,39 @@ constexpr std::chrono::seconds jobLease{30};
 constexpr std::chrono::seconds leaseRenewal{10};
 constexpr std::chrono::milliseconds idlePoll{200};
 
+// A rejected run's row and reason are kept this long for its submitter to
+// read; its demo is deleted with the verdict.
+constexpr std::chrono::hours rejectedRunKept{24 * 7};
+constexpr std::chrono::minutes storageSweep{10};
+
+// CPU seconds of verification one address may start in a minute; each demo
+// costs what its frames allow its child (CpuSecondsFor).
+constexpr std::int64_t cpuSecondsPerAddressMinute = 180;
+
+// Verification folders live under one folder per server process, locked
+// while it runs, so a server starting finds those of a dead one.
+constexpr const char* scratchPrefix = "vantorel-verify-";
+
 // JSON read from the child or a client.
 constexpr int maxJsonDepth = 32;
 
 // The command-line client.
 constexpr std::chrono::milliseconds submitPoll{250};
 constexpr std::chrono::seconds submitPatience{600};
+
+// The deadlines and allowances that tests would otherwise wait out. The server
+// always runs with these defaults; only the test suite changes them.
+struct Tunables {
+  std::chrono::milliseconds headDeadline = scores::headDeadline;
+  std::chrono::milliseconds bodyDeadline = scores::bodyDeadline;
+  std::chrono::milliseconds writeDeadline = scores::responseWriteDeadline;
+  std::chrono::milliseconds closingLinger = scores::closingLinger;
+  std::chrono::milliseconds jobLease = scores::jobLease;
+  std::chrono::milliseconds leaseRenewal = scores::leaseRenewal;
+  std::chrono::milliseconds rejectedRunKept = scores::rejectedRunKept;
+  std::chrono::milliseconds storageSweep = scores::storageSweep;
+  std::int64_t cpuSecondsPerAddressMinute = scores::cpuSecondsPerAddressMinute;
+  std::size_t connectionsPerAddress = maxConnectionsPerAddress;
+};
 
 }  // namespace scores

@@ -10,8 +10,9 @@ namespace scores {
 
 const char* const usageText =
     "usage: vantorel-scores serve [--listen HOST:PORT] [--database URL] [--replay PATH] [--site DIR]\n"
-    "                             [--rate N] [--queue N] [--workers N]\n"
+    "                             [--rate N] [--queue N] [--workers N] [--trust-proxy CIDR[,CIDR...]]\n"
     "       vantorel-scores submit --server URL --name NAME FILE.vdemo\n"
+    "       vantorel-scores backup [--database sqlite:PATH] FILE\n"
     "       vantorel-scores --help | --version\n"
     "\n"
     "serve     the score table, its API and the web game from one process\n"
@@ -22,7 +23,10 @@ const char* const usageText =
     "  --rate N            submissions a minute from one address (default 30)\n"
     "  --queue N           runs waiting for verification before new ones are refused (default 200)\n"
     "  --workers N         verifications at once (default: one per core)\n"
-    "submit    send a demo to a score table and wait for its verdict\n";
+    "  --trust-proxy CIDR  take the client's address from X-Forwarded-For on connections from these\n"
+    "                      proxies (addresses or networks, comma-separated or repeated)\n"
+    "submit    send a demo to a score table and wait for its verdict\n"
+    "backup    copy an SQLite table to FILE, consistent even while a server writes to it\n";
 
 namespace {
 
@@ -46,6 +50,45 @@ void ParseListen(const std::string& text, ServeOptions& serve) {
   serve.port = static_cast<int>(ParseNumber("--listen's port", text.substr(colon + 1), 0, 65535));
 }
 
+// For the test suite only, so no test waits out a real deadline:
+// NAME=MS[,NAME=MS...] with the names of Tunables' durations, and
+// cpu=SECONDS and connections=N for the allowances.
+void ParseTestLimits(const std::string& text, Tunables& tunables) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(start, end - start);
+    start = end + 1;
+    std::size_t equals = item.find('=');
+    if (equals == std::string::npos) throw std::invalid_argument("--test-limits takes NAME=VALUE,...");
+    std::string name = item.substr(0, equals);
+    std::int64_t value = ParseNumber("--test-limits " + name, item.substr(equals + 1), 0, 1000000000);
+    std::chrono::milliseconds ms(value);
+    if (name == "head") tunables.headDeadline = ms;
+    else if (name == "body") tunables.bodyDeadline = ms;
+    else if (name == "write") tunables.writeDeadline = ms;
+    else if (name == "linger") tunables.closingLinger = ms;
+    else if (name == "lease") tunables.jobLease = ms;
+    else if (name == "renewal") tunables.leaseRenewal = ms;
+    else if (name == "rejected") tunables.rejectedRunKept = ms;
+    else if (name == "sweep") tunables.storageSweep = ms;
+    else if (name == "cpu") tunables.cpuSecondsPerAddressMinute = value;
+    else if (name == "connections") tunables.connectionsPerAddress = static_cast<std::size_t>(value);
+    else throw std::invalid_argument("--test-limits knows no '" + name + "'");
+  }
+}
+
+void AddProxies(const std::string& text, ServeOptions& serve) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    serve.trustedProxies.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 Command ParseCommand(const std::vector<std::string>& args) {
@@ -57,9 +100,11 @@ Command ParseCommand(const std::vector<std::string>& args) {
     command.kind = Command::Kind::Version;
     return command;
   }
-  if (verb != "serve" && verb != "submit")
+  if (verb != "serve" && verb != "submit" && verb != "backup")
     throw std::invalid_argument("unknown command '" + verb + "'; see --help");
-  command.kind = verb == "serve" ? Command::Kind::Serve : Command::Kind::Submit;
+  command.kind = verb == "serve"    ? Command::Kind::Serve
+                 : verb == "backup" ? Command::Kind::Backup
+                                    : Command::Kind::Submit;
   command.serve.submissionsPerMinute = defaultSubmissionsPerMinute;
   command.serve.queueBound = maxQueuedRuns;
 
@@ -75,15 +120,23 @@ Command ParseCommand(const std::vector<std::string>& args) {
       continue;
     }
     bool serve = command.kind == Command::Kind::Serve;
-    static const std::vector<std::string> serveOptions = {"--listen", "--database", "--replay", "--site",
-                                                          "--rate",   "--queue",    "--workers"};
+    bool backup = command.kind == Command::Kind::Backup;
+    static const std::vector<std::string> serveOptions = {"--listen",  "--database",    "--replay",     "--site", "--rate",
+                                                          "--queue",   "--workers",     "--trust-proxy", "--test-limits"};
     static const std::vector<std::string> submitOptions = {"--server", "--name"};
-    const auto& known = serve ? serveOptions : submitOptions;
+    static const std::vector<std::string> backupOptions = {"--database"};
+    const auto& known = serve ? serveOptions : backup ? backupOptions : submitOptions;
     if (std::find(known.begin(), known.end(), arg) == known.end())
       throw std::invalid_argument("unknown option " + arg + " for " + verb + "; see --help");
     if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value");
     const std::string& value = args[++i];
-    if (serve && arg == "--listen")
+    if (backup && arg == "--database")
+      command.backup.database = value;
+    else if (serve && arg == "--trust-proxy")
+      AddProxies(value, command.serve);
+    else if (serve && arg == "--test-limits")
+      ParseTestLimits(value, command.serve.tunables);
+    else if (serve && arg == "--listen")
       ParseListen(value, command.serve);
     else if (serve && arg == "--database")
       command.serve.database = value;
@@ -106,6 +159,9 @@ Command ParseCommand(const std::vector<std::string>& args) {
   }
   if (command.kind == Command::Kind::Serve) {
     if (!positional.empty()) throw std::invalid_argument("serve takes no file: '" + positional[0] + "'");
+  } else if (command.kind == Command::Kind::Backup) {
+    if (positional.size() != 1) throw std::invalid_argument("backup takes one file to write; see --help");
+    command.backup.file = positional[0];
   } else {
     if (positional.size() != 1) throw std::invalid_argument("submit takes one demo file; see --help");
     if (command.submit.server.empty() || command.submit.name.empty())

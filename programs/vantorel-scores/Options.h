@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "programs/vantorel-scores/Limits.h"
+
 namespace scores {
 
 struct ServeOptions {
@@ -16,6 +18,14 @@ struct ServeOptions {
   int submissionsPerMinute = 0;
   std::int64_t queueBound = 0;
   unsigned workers = 0;  // 0: one per core
+  // Proxies whose X-Forwarded-For names the client ("10.0.0.0/8", "::1").
+  std::vector<std::string> trustedProxies;
+  Tunables tunables;
+};
+
+struct BackupOptions {
+  std::string database = "sqlite:scores.db";
+  std::string file;
 };
 
 struct SubmitOptions {
@@ -25,9 +35,10 @@ struct SubmitOptions {
 };
 
 struct Command {
-  enum class Kind { Help, Version, Serve, Submit } kind = Kind::Help;
+  enum class Kind { Help, Version, Serve, Submit, Backup } kind = Kind::Help;
   ServeOptions serve;
   SubmitOptions submit;
+  BackupOptions backup;
 };
 
 // Throws std::invalid_argument with a one-line reason on a bad command line.

@@ -6,6 +6,7 @@
 #include "programs/vantorel-scores/Options.h"
 #include "programs/vantorel-scores/Serve.h"
 #include "programs/vantorel-scores/client/Submit.h"
+#include "programs/vantorel-scores/store/Backup.h"
 
 int main(int argc, char** argv) {
   using namespace scores;
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
       return Serve(command.serve);
     case Command::Kind::Submit:
       return Submit(command.submit);
+    case Command::Kind::Backup:
+      return Backup(command.backup);
   }
   return 2;
 }

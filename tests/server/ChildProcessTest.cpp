@@ -54,6 +54,18 @@ TEST(ChildProcessTest, OutputIsCappedWithoutBlockingTheChild) {
   EXPECT_EQ(child.err.size(), 1000u);
 }
 
+TEST(ChildProcessTest, ChildStillWorkingAtItsWallTimeMayFinishButAWaitingOneMayNot) {
+  ChildLimits limits = Limits(std::chrono::milliseconds(100));
+  limits.busyWallTime = std::chrono::seconds(20);
+  ChildResult busy = Shell("i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done; echo done", limits);
+  EXPECT_FALSE(busy.timedOut);
+  EXPECT_EQ(busy.out, "done\n");
+  auto start = std::chrono::steady_clock::now();
+  ChildResult waiting = Shell("sleep 30", limits);
+  EXPECT_TRUE(waiting.timedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
 TEST(ChildProcessTest, CpuLimitStopsASpinningChild) {
   ChildResult child = Shell("while :; do :; done", Limits(std::chrono::seconds(20), 1));
   EXPECT_FALSE(child.timedOut);
@@ -107,6 +119,8 @@ TEST(VerdictTest, OnlyExitCodeAndSummaryDecide) {
        "", false, "the replay tool's summary has a round without a score"},
       {0, 0, false, R"({"version":1,"frames":1,"rounds":[],"checks":{"matched":1,"total":1}})", "", false,
        "the demo has no finished round"},
+      {0, 0, false, R"({"version":1,"x":)" + std::string(10000, '[') + std::string(10000, ']') + "}", "", false,
+       "the replay tool's summary is not JSON"},
   };
   for (const Case& c : cases) {
     ChildResult child;
@@ -124,7 +138,12 @@ TEST(VerdictTest, OnlyExitCodeAndSummaryDecide) {
   shown.started = true;
   shown.exitCode = 2;
   shown.err = "vantorel-replay: '/tmp/v-1/run.vdemo': the file is cut short (at byte 4562)\n";
-  EXPECT_EQ(ReadVerdict(shown, 2, "/tmp/v-1/run.vdemo").reason, "the file is cut short (at byte 4562)");
+  EXPECT_EQ(ReadVerdict(shown, 2, {"/tmp/v-1/run.vdemo"}).reason, "the file is cut short (at byte 4562)");
+  // However long the folder's name, no part of it survives the cut to the reason's length.
+  std::string deep = "/tmp/" + std::string(400, 'd') + "/run-1";
+  shown.err = "vantorel-replay: cannot open " + deep + "/run.vdemo: gone\n";
+  std::string reason = ReadVerdict(shown, 2, {deep + "/run.vdemo", deep}).reason;
+  EXPECT_EQ(reason, "cannot open gone");
 
   ChildResult child;
   child.started = true;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "demo/format/demo_file.h"
-#include "programs/vantorel-scores/Json.h"
 #include "programs/vantorel-scores/Limits.h"
 #include "programs/vantorel-scores/http/PlayerName.h"
 #include "programs/vantorel-scores/http/RateLimiter.h"
@@ -24,6 +23,9 @@ TEST(PlayerNameTest, AcceptsAndTrims) {
       {"Zo\u00eb-\u00d8 (2nd)!", "Zo\u00eb-\u00d8 (2nd)!"},
       {"\U0001F680 rocket", "\U0001F680 rocket"},
       {std::string(16, 'x'), std::string(16, 'x')},
+      {"Zoe\u0308", "Zoe\u0308"},
+      {"a\u0301\u0302\u0303\u0304", "a\u0301\u0302\u0303\u0304"},
+      {"\u0e01\u0e34\u0e48", "\u0e01\u0e34\u0e48"},
       {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
        "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"},
   };
@@ -57,6 +59,17 @@ TEST(PlayerNameTest, Refuses) {
       "ab\xe2\x82",
       "\ue000",
       "\U000E0041",
+      // Names that show nothing, or a letter under a pile of marks.
+      "\u3164\u3164",
+      "\u2800",
+      "\u115f\u1160",
+      "\uffa0",
+      "a\u034f",
+      "\u0301\u0302",
+      "\u0301a",
+      "a \u0301",
+      "a\u0301\u0302\u0303\u0304\u0305",
+      "x\ufe0f",
   };
   for (const std::string& raw : cases) EXPECT_FALSE(CleanPlayerName(raw)) << raw;
 }
@@ -64,14 +77,14 @@ TEST(PlayerNameTest, Refuses) {
 TEST(RateLimiterTest, AllowsTheRateAndRefillsOverAMinute) {
   RateLimiter rate(3);
   auto now = RateLimiter::Clock::now();
-  EXPECT_TRUE(rate.Allow("a", now));
-  EXPECT_TRUE(rate.Allow("a", now));
-  EXPECT_TRUE(rate.Allow("a", now));
-  EXPECT_FALSE(rate.Allow("a", now));
-  EXPECT_TRUE(rate.Allow("b", now));
-  EXPECT_FALSE(rate.Allow("a", now + std::chrono::seconds(19)));
-  EXPECT_TRUE(rate.Allow("a", now + std::chrono::seconds(21)));
-  EXPECT_FALSE(rate.Allow("a", now + std::chrono::seconds(22)));
+  EXPECT_TRUE(rate.Allow("a", 1.0, now));
+  EXPECT_TRUE(rate.Allow("a", 1.0, now));
+  EXPECT_TRUE(rate.Allow("a", 1.0, now));
+  EXPECT_FALSE(rate.Allow("a", 1.0, now));
+  EXPECT_TRUE(rate.Allow("b", 1.0, now));
+  EXPECT_FALSE(rate.Allow("a", 1.0, now + std::chrono::seconds(19)));
+  EXPECT_TRUE(rate.Allow("a", 1.0, now + std::chrono::seconds(21)));
+  EXPECT_FALSE(rate.Allow("a", 1.0, now + std::chrono::seconds(22)));
 }
 
 // A demo of `frames` frames that a recorder could have written: a clock
@@ -115,23 +128,6 @@ TEST(DemoClaimsTest, CpuTimeScalesWithTheClaimWithinBounds) {
   EXPECT_GT(CpuSecondsFor(30 * 60 * 30), CpuSecondsFor(30 * 60 * 3));
   EXPECT_EQ(CpuSecondsFor(std::int64_t{1} << 31), maxChildCpuSeconds);
   EXPECT_EQ(CpuSecondsFor(INT64_MAX), maxChildCpuSeconds);
-}
-
-TEST(JsonTest, ReadsValuesAndRefusesMalformedText) {
-  auto value = ParseJson(R"( {"a":[1,2.5,-3e2,true,null],"s":"\u00e9\ud83d\ude80\n","n":{"m":7}} )");
-  ASSERT_TRUE(value);
-  EXPECT_EQ(value->Find("a")->items.size(), 5u);
-  EXPECT_EQ(value->Find("a")->items[2].integer, -300);
-  EXPECT_EQ(value->String("s"), "\u00e9\U0001F680\n");
-  EXPECT_EQ(value->Find("n")->Integer("m"), 7);
-  const std::string bad[] = {"",         "{",
-                             "[1,]",     "{\"a\":1,}",
-                             "01x",      "\"\\ud800\"",
-                             "\"a\nb\"", "1 2",
-                             "nul",      std::string(100, '[') + std::string(100, ']'),
-                             "1e999"};
-  for (const std::string& text : bad) EXPECT_FALSE(ParseJson(text)) << text;
-  EXPECT_EQ(JsonQuote("a\"\\\x01<"), "\"a\\\"\\\\\\u0001<\"");
 }
 
 }  // namespace

@@ -203,6 +203,11 @@ class CommandLineTest(unittest.TestCase):
                 ["serve", "--database", "postgresql://nobody@127.0.0.1:1/none"],
                 ["serve", "--replay", "/nonexistent/vantorel-replay"], ["serve", "--site", "/nonexistent/site"],
                 ["serve", "--listen", "127.0.0.1:" + busy_port, "--database", "sqlite::memory:"],
+                ["serve", "--trust-proxy", "nonsense"], ["serve", "--trust-proxy", "10.0.0.0/33"],
+                ["serve", "--test-limits", "head"], ["serve", "--test-limits", "bogus=1"],
+                ["backup"], ["backup", "--database", "postgresql://x/y", "copy.db"],
+                ["backup", "--database", "sqlite:/nonexistent/x.db", os.path.join(tempfile.mkdtemp(), "copy.db")],
+                ["backup", "--database", "sqlite::memory:", __file__],
             ]
             for args in cases:
                 with self.subTest(args=args):

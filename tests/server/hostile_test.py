@@ -33,7 +33,9 @@ class HostileTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.db = scoreslib.database("sqlite")
-        cls.server = scoreslib.start_server(cls.db.__enter__(), "--rate", "100000")
+        # Deadlines shortened, so that the tests that wait for them do not wait long.
+        cls.server = scoreslib.start_server(cls.db.__enter__(), "--rate", "100000", "--test-limits",
+                                            "head=2000,body=2000,linger=200")
 
     @classmethod
     def tearDownClass(cls):
@@ -61,7 +63,7 @@ class HostileTest(unittest.TestCase):
         start = time.monotonic()
         answer = raw_exchange(self.server, head + b"VANTOREL DEMO 1\n", wait=30)
         elapsed = time.monotonic() - start
-        self.assertLess(elapsed, 15, "the connection stayed open")
+        self.assertLess(elapsed, 10, "the connection stayed open")
         self.assertFalse(answer.startswith(b"HTTP/1.1 202"))
 
     def test_body_that_trickles_in_is_cut_at_the_deadline(self):
@@ -71,8 +73,8 @@ class HostileTest(unittest.TestCase):
         with socket.create_connection((host, int(port)), timeout=40) as sock:
             sock.sendall(b"POST /api/runs?name=Trickle HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n" % len(demo))
             answer = b""
-            # A byte every 2 s never trips the read timeout; the body's deadline (20 s) must end it.
-            sock.settimeout(2)
+            # A byte every 0.5 s never trips a read timeout; the body's deadline (2 s here) must end it.
+            sock.settimeout(0.5)
             for byte in demo:
                 try:
                     sock.sendall(bytes([byte]))
@@ -83,8 +85,8 @@ class HostileTest(unittest.TestCase):
                 except OSError:
                     break
                 self.assertLess(time.monotonic() - start, 40, "the body was read for too long")
-        self.assertLess(time.monotonic() - start, 30)
-        self.assertTrue(answer == b"" or answer.startswith(b"HTTP/1.1 408"), answer[:80])
+        self.assertLess(time.monotonic() - start, 10)
+        self.assertTrue(answer.startswith(b"HTTP/1.1 408"), answer[:80])
 
     def test_huge_body_is_refused(self):
         host, port = urllib.parse.urlsplit(self.server.url).netloc.split(":")
@@ -147,12 +149,17 @@ class HostileTest(unittest.TestCase):
         self.assertEqual(run["name"], "'; DROP runs--")
 
 
+# All the burst comes from one address; its connections are let past the
+# per-address cap, which edge_test.py covers, to reach the queue and the rate.
+MANY = ("--test-limits", "connections=256")
+
+
 class BurstTest(unittest.TestCase):
     def test_200_submissions_at_once(self):
         queue = 20
         with scoreslib.database("sqlite") as url, \
-                scoreslib.running(url, "--queue", str(queue), "--workers", "1") as bounded, \
-                scoreslib.running(url.replace(".db", "-rated.db")) as rated:
+                scoreslib.running(url, "--queue", str(queue), "--workers", "1", *MANY) as bounded, \
+                scoreslib.running(url.replace(".db", "-rated.db"), *MANY) as rated:
             before = bounded.rss_kb()
             # Large bodies that look like demos: the queue stores them, the replay rejects them.
             bodies = [b"VANTOREL DEMO 1\n" + os.urandom((1 << 20) - 16) for _ in range(8)]
@@ -161,15 +168,17 @@ class BurstTest(unittest.TestCase):
                 server = bounded if i % 2 else rated
                 return server.submit(bodies[i % 8][:-8] + i.to_bytes(8, "little"))[0]
 
+            start = time.monotonic()
             with concurrent.futures.ThreadPoolExecutor(200) as pool:
                 statuses = list(pool.map(send, range(200)))
+            lasted = time.monotonic() - start
             self.assertLessEqual(set(statuses), {202, 429, 503})
             bounded_statuses = statuses[1::2]
             rated_statuses = statuses[0::2]
             self.assertLessEqual(bounded_statuses.count(202), queue + 2)
             self.assertIn(503, bounded_statuses)
             # 30 at once, and one more for every 2 s the burst lasts.
-            self.assertIn(rated_statuses.count(202), range(30, 36))
+            self.assertIn(rated_statuses.count(202), range(30, 32 + int(lasted / 2)), f"in {lasted:.1f} s")
             self.assertEqual(rated_statuses.count(202) + rated_statuses.count(429), 100)
             self.assertLess(bounded.rss_kb() - before, 256 * 1024)
             for server in (bounded, rated):

@@ -46,7 +46,7 @@ class ScaleTest(unittest.TestCase):
         if reason:
             self.skipTest(reason)
         with scoreslib.postgres() as url:
-            server = scoreslib.start_server(url, "--workers", "1")
+            server = scoreslib.start_server(url, "--workers", "1", "--test-limits", "lease=2000,renewal=500")
             try:
                 ids = [server.submit(make_demo(seed=31000 + i, behaviour="slow"))[2]["id"] for i in range(3)]
                 time.sleep(0.5)
@@ -54,7 +54,7 @@ class ScaleTest(unittest.TestCase):
                 server.process.wait()
             finally:
                 scoreslib.stop_server(server)
-            # The first run stays claimed by the dead server until its lease (30 s) runs out.
+            # The first run stays claimed by the dead server until its lease (2 s here) runs out.
             with scoreslib.running(url) as other:
                 verdicts = [other.verdict(run_id, timeout=60)["status"] for run_id in ids]
                 self.assertEqual(verdicts, ["verified"] * 3)

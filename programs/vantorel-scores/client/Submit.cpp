@@ -6,7 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "programs/vantorel-scores/Json.h"
+#include <nlohmann/json.hpp>
+#include "programs/vantorel-scores/JsonText.h"
 #include "programs/vantorel-scores/Limits.h"
 
 namespace scores {
@@ -34,9 +35,25 @@ std::string PercentEncode(const std::string& text) {
   return out;
 }
 
+using nlohmann::json;
+
+// A member of a JSON object, if the text is one and the member has that type.
+template <typename T>
+std::optional<T> Member(const std::string& text, const char* key) {
+  if (!JsonNestsWithin(text)) return std::nullopt;
+  json value = json::parse(text, nullptr, false);
+  if (!value.is_object() || !value.contains(key)) return std::nullopt;
+  const json& member = value[key];
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (!member.is_string()) return std::nullopt;
+  } else {
+    if (!member.is_number_integer()) return std::nullopt;
+  }
+  return member.get<T>();
+}
+
 std::string ServerError(const httplib::Result& result) {
-  auto body = ParseJson(result->body);
-  std::string message = body ? body->String("error").value_or("") : "";
+  std::string message = Member<std::string>(result->body, "error").value_or("");
   return "the server answered " + std::to_string(result->status) + (message.empty() ? "" : ": " + message);
 }
 
@@ -58,8 +75,7 @@ int Submit(const SubmitOptions& options) {
       client.Post("/api/runs?name=" + PercentEncode(options.name), demo, "application/octet-stream");
   if (!posted) return Fail(2, "cannot reach " + options.server + ": " + httplib::to_string(posted.error()));
   if (posted->status != 200 && posted->status != 202) return Fail(1, ServerError(posted));
-  auto answer = ParseJson(posted->body);
-  auto id = answer ? answer->Integer("id") : std::nullopt;
+  auto id = Member<std::int64_t>(posted->body, "id");
   if (!id) return Fail(2, "the server's answer has no run id");
   std::string path = "/api/runs/" + std::to_string(*id);
   std::fprintf(stderr, "vantorel-scores: run %lld submitted, waiting for its verdict\n",
@@ -70,16 +86,15 @@ int Submit(const SubmitOptions& options) {
     auto got = client.Get(path.c_str());
     if (!got) return Fail(2, "lost " + options.server + ": " + httplib::to_string(got.error()));
     if (got->status != 200) return Fail(1, ServerError(got));
-    auto run = ParseJson(got->body);
-    std::string status = run ? run->String("status").value_or("") : "";
+    std::string status = Member<std::string>(got->body, "status").value_or("");
     if (status == "verified") {
       std::printf("run %lld verified: score %lld\n", static_cast<long long>(*id),
-                  static_cast<long long>(run->Integer("score").value_or(0)));
+                  static_cast<long long>(Member<std::int64_t>(got->body, "score").value_or(0)));
       return 0;
     }
     if (status == "rejected") {
       std::printf("run %lld rejected: %s\n", static_cast<long long>(*id),
-                  run->String("reason").value_or("").c_str());
+                  Member<std::string>(got->body, "reason").value_or("").c_str());
       return 1;
     }
     std::this_thread::sleep_for(submitPoll);

@@ -8,7 +8,7 @@ namespace scores {
 
 RateLimiter::RateLimiter(int perMinute) : perMinute_(std::max(1, perMinute)) {}
 
-bool RateLimiter::Allow(const std::string& address, Clock::time_point now) {
+bool RateLimiter::Allow(const std::string& address, double cost, Clock::time_point now) {
   std::lock_guard lock(mutex_);
   auto it = buckets_.find(address);
   if (it == buckets_.end()) {
@@ -25,8 +25,11 @@ bool RateLimiter::Allow(const std::string& address, Clock::time_point now) {
   double minutes = std::chrono::duration<double>(now - bucket.updated).count() / 60.0;
   bucket.tokens = std::min(perMinute_, bucket.tokens + std::max(0.0, minutes) * perMinute_);
   bucket.updated = now;
-  if (bucket.tokens < 1.0) return false;
-  bucket.tokens -= 1.0;
+  // A cost above the whole allowance is taken from a full bucket, so it is
+  // possible at all, once a minute.
+  cost = std::min(cost, perMinute_);
+  if (bucket.tokens < cost) return false;
+  bucket.tokens -= cost;
   return true;
 }
 

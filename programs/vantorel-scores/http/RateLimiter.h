@@ -1,6 +1,7 @@
 #pragma once
-// Submissions per address: a bucket of `perMinute` tokens for each address,
-// refilled evenly over a minute.
+// An allowance per address: a bucket of `perMinute` tokens for each address,
+// refilled evenly over a minute. Submissions cost one token each; verification
+// time costs its CPU seconds.
 #include <chrono>
 #include <list>
 #include <mutex>
@@ -14,8 +15,8 @@ class RateLimiter {
   using Clock = std::chrono::steady_clock;
 
   explicit RateLimiter(int perMinute);
-  // True when the address may submit now; takes a token if so.
-  bool Allow(const std::string& address, Clock::time_point now = Clock::now());
+  // True when the address has `cost` tokens now; takes them if so.
+  bool Allow(const std::string& address, double cost = 1.0, Clock::time_point now = Clock::now());
 
  private:
   struct Bucket {

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "programs/vantorel-scores/Json.h"
+#include <nlohmann/json.hpp>
 
 namespace scores {
 
@@ -27,7 +27,7 @@ constexpr char kLocalTimes[] =
 
 std::string TablePagePolicy() {
   // The hash lets exactly the script above run (tests/web/online_table_test.mjs sees it work).
-  return "default-src 'none'; style-src 'unsafe-inline'; script-src 'sha256-Of1voKGtwEBpthL0MdruzOF63YWBDIclBaI6rul0fvY='";
+  return "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'; script-src 'sha256-Of1voKGtwEBpthL0MdruzOF63YWBDIclBaI6rul0fvY='";
 }
 
 std::string HtmlEscape(std::string_view text) {
@@ -58,30 +58,28 @@ std::string HtmlEscape(std::string_view text) {
 }
 
 std::string RunJson(const Run& run) {
-  std::string json = "{\"id\":" + std::to_string(run.id) + ",\"name\":" + JsonQuote(run.name) +
-                     ",\"status\":\"" + StatusName(run.status) + "\",\"submitted\":\"" +
-                     IsoTime(run.submittedMs) + "\"";
+  nlohmann::json json = {{"id", run.id},
+                         {"name", run.name},
+                         {"status", StatusName(run.status)},
+                         {"submitted", IsoTime(run.submittedMs)}};
   if (run.status == RunStatus::Verified) {
-    json += ",\"score\":" + std::to_string(run.score) + ",\"rounds\":[";
-    for (std::size_t i = 0; i < run.rounds.size(); ++i)
-      json += (i ? "," : "") + std::to_string(run.rounds[i]);
-    json += "],\"frames\":" + std::to_string(run.frames) + ",\"game\":" + JsonQuote(run.game) +
-            ",\"verified\":\"" + IsoTime(run.finishedMs) + "\"";
+    json["score"] = run.score;
+    json["rounds"] = run.rounds;
+    json["frames"] = run.frames;
+    json["game"] = run.game;
+    json["verified"] = IsoTime(run.finishedMs);
   } else if (run.status == RunStatus::Rejected) {
-    json += ",\"reason\":" + JsonQuote(run.reason) + ",\"rejected\":\"" + IsoTime(run.finishedMs) + "\"";
+    json["reason"] = run.reason;
+    json["rejected"] = IsoTime(run.finishedMs);
   }
-  return json + "}";
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string TopJson(const std::vector<Run>& runs) {
-  std::string json = "[";
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const Run& run = runs[i];
-    json += (i ? "," : "") + std::string("{\"id\":") + std::to_string(run.id) +
-            ",\"name\":" + JsonQuote(run.name) + ",\"score\":" + std::to_string(run.score) +
-            ",\"submitted\":\"" + IsoTime(run.submittedMs) + "\"}";
-  }
-  return json + "]";
+  nlohmann::json json = nlohmann::json::array();
+  for (const Run& run : runs)
+    json.push_back({{"id", run.id}, {"name", run.name}, {"score", run.score}, {"submitted", IsoTime(run.submittedMs)}});
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string TablePage(const std::vector<Run>& runs) {

@@ -1,15 +1,13 @@
 #include "programs/vantorel-scores/http/Routes.h"
 
-#include <httplib.h>
-
 #include <charconv>
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "programs/vantorel-scores/DemoHash.h"
-#include "programs/vantorel-scores/Json.h"
 #include "programs/vantorel-scores/Limits.h"
 #include "programs/vantorel-scores/http/PlayerName.h"
 #include "programs/vantorel-scores/http/Render.h"
+#include "programs/vantorel-scores/http/StaticFiles.h"
 #include "programs/vantorel-scores/http/TableCache.h"
 #include "programs/vantorel-scores/verify/DemoClaims.h"
 #include "programs/vantorel-scores/verify/Pool.h"
@@ -18,154 +16,190 @@ namespace scores {
 
 namespace {
 
-constexpr const char* jsonType = "application/json";
+using nlohmann::json;
 
-void Answer(httplib::Response& res, int status, const std::string& json) {
-  res.status = status;
-  res.set_content(json, jsonType);
+Response Answer(int status, const json& body) {
+  Response response;
+  response.status = status;
+  response.Set("Content-Type", "application/json");
+  response.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+  return response;
 }
 
-void Refuse(httplib::Response& res, int status, const std::string& message) {
-  Answer(res, status, "{\"error\":" + JsonQuote(message) + "}");
-}
+Response Refuse(int status, const std::string& message) { return Answer(status, {{"error", message}}); }
 
-std::optional<std::int64_t> ParseId(const std::string& text) {
+std::optional<std::int64_t> ParseId(std::string_view text) {
   std::int64_t id = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
   if (error != std::errc() || end != text.data() + text.size() || id < 1) return std::nullopt;
   return id;
 }
 
-// The body, within the size cap and a deadline for the whole of it: the read
-// timeout alone lets a body trickle in for hours. It is read before any answer,
-// even a refusal, because a client still sending would miss an earlier one; a
-// body a little over the cap is read and dropped for the same reason.
-std::optional<std::string> ReadBody(const httplib::Request& req, const httplib::ContentReader& content,
-                                    httplib::Response& res) {
-  std::string body;
-  auto deadline = std::chrono::steady_clock::now() + bodyDeadline;
-  std::string declared = req.get_header_value("Content-Length");
-  std::uint64_t declaredBytes = 0;
-  auto [end, error] = std::from_chars(declared.data(), declared.data() + declared.size(), declaredBytes);
-  bool hopeless = !declared.empty() && (error == std::errc::result_out_of_range ||
-                                        (error == std::errc() && declaredBytes > maxDrainedBytes));
-  bool tooLarge = hopeless;
-  bool complete = !hopeless && content([&](const char* data, std::size_t length) {
-    if (tooLarge || body.size() + length > maxDemoBytes) {
-      tooLarge = true;
-      body.clear();
-    } else {
-      body.append(data, length);
-    }
-    return std::chrono::steady_clock::now() < deadline;
-  });
-  if (complete && !tooLarge) return body;
-  // Unless it was all read, the rest may still be on its way and the connection cannot be used again.
-  if (!complete) res.set_header("Connection", "close");
-  if (tooLarge)
-    Refuse(res, 413, "a demo is at most 1 MiB");
-  else
-    Refuse(res, 408, "the demo did not arrive in time");
-  return std::nullopt;
+// A browser names the page a request comes from; only the server's own may
+// submit. Other clients (the command line, scripts) send no Origin.
+bool FromElsewhere(const Request& request) {
+  if (auto site = request.Header("Sec-Fetch-Site"); site && *site == "cross-site") return true;
+  auto origin = request.Header("Origin");
+  if (!origin) return false;
+  std::size_t scheme = origin->find("://");
+  auto host = request.Header("Host");
+  if (scheme == std::string::npos || !host) return true;
+  std::string authority = origin->substr(scheme + 3);
+  std::string own = *host;
+  // Default ports may be named or left out on either side.
+  for (std::string* side : {&authority, &own})
+    for (const char* port : {":80", ":443"})
+      if (side->ends_with(port)) side->resize(side->size() - std::string_view(port).size());
+  return authority.empty() || authority != own;
 }
 
-void Submit(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content,
-            Store& store, Pool& pool, RateLimiter& rate, const SiteOptions& options) {
-  auto body = ReadBody(req, content, res);
-  if (!body) return;
-  if (!rate.Allow(req.remote_addr)) {
-    res.set_header("Retry-After", std::to_string(std::max(1, 60 / options.submissionsPerMinute)));
-    return Refuse(res, 429, "too many submissions from this address; try again later");
-  }
-  auto name = req.has_param("name") ? CleanPlayerName(req.get_param_value("name")) : std::nullopt;
-  if (!name)
-    return Refuse(res, 400,
-                  "the name must be 1 to 16 letters, digits, spaces or common punctuation, "
-                  "without control or direction characters");
-  if (!LooksLikeDemo(*body)) return Refuse(res, 400, "the body is not a Vantorel demo");
-
-  AddResult added = store.AddRun({*name, DemoHash(*body), *body, ClaimedFrames(*body)}, options.queueBound);
-  switch (added.outcome) {
-    case AddOutcome::QueueFull:
-      res.set_header("Retry-After", std::to_string(retryAfterSeconds));
-      return Refuse(res, 503, "the verification queue is full; try again later");
-    case AddOutcome::Existing: {
-      auto run = store.FindRun(added.id);
-      std::string status = run ? StatusName(run->status) : "queued";
-      return Answer(res, 200, "{\"id\":" + std::to_string(added.id) + ",\"status\":\"" + status + "\"}");
-    }
-    case AddOutcome::Added:
-      pool.Wake();
-      res.set_header("Location", "/api/runs/" + std::to_string(added.id));
-      return Answer(res, 202, "{\"id\":" + std::to_string(added.id) + ",\"status\":\"queued\"}");
-  }
+Response ShowRun(std::string_view id, Store& store) {
+  auto parsed = ParseId(id);
+  auto run = parsed ? store.FindRun(*parsed) : std::nullopt;
+  if (!run) return Refuse(404, "no such run");
+  Response response;
+  response.Set("Content-Type", "application/json");
+  response.body = RunJson(*run);
+  return response;
 }
 
-void ShowRun(const httplib::Request& req, httplib::Response& res, Store& store) {
-  auto id = ParseId(req.matches[1]);
-  auto run = id ? store.FindRun(*id) : std::nullopt;
-  if (!run) return Refuse(res, 404, "no such run");
-  Answer(res, 200, RunJson(*run));
+Response SendDemo(std::string_view id, Store& store) {
+  auto parsed = ParseId(id);
+  auto demo = parsed ? store.Demo(*parsed) : std::nullopt;
+  if (!demo) return Refuse(404, "no such run");
+  Response response;
+  response.Set("Content-Type", "application/octet-stream");
+  response.Set("Content-Disposition", "attachment; filename=\"vantorel-run-" + std::to_string(*parsed) + ".vdemo\"");
+  response.body = std::move(*demo);
+  return response;
 }
 
-void SendDemo(const httplib::Request& req, httplib::Response& res, Store& store) {
-  auto id = ParseId(req.matches[1]);
-  auto demo = id ? store.Demo(*id) : std::nullopt;
-  if (!demo) return Refuse(res, 404, "no such run");
-  res.set_header("Content-Disposition",
-                 "attachment; filename=\"vantorel-run-" + std::to_string(*id) + ".vdemo\"");
-  res.set_content(*demo, "application/octet-stream");
-}
-
-void ShowTop(const httplib::Request& req, httplib::Response& res, TableCache& table) {
+Response ShowTop(const Request& request, TableCache& table) {
   int limit = defaultTopLimit;
-  if (req.has_param("limit")) {
-    auto parsed = ParseId(req.get_param_value("limit"));
-    if (!parsed || *parsed > maxTopLimit)
-      return Refuse(res, 400, "limit must be a whole number from 1 to 100");
+  if (auto text = request.Param("limit")) {
+    auto parsed = ParseId(*text);
+    if (!parsed || *parsed > maxTopLimit) return Refuse(400, "limit must be a whole number from 1 to 100");
     limit = static_cast<int>(*parsed);
   }
-  Answer(res, 200, table.TopJson(limit));
+  Response response;
+  response.Set("Content-Type", "application/json");
+  response.body = table.TopJson(limit);
+  return response;
 }
+
+Response Page(TableCache& table) {
+  Response response;
+  response.Set("Content-Type", "text/html; charset=utf-8");
+  response.Set("Content-Security-Policy", TablePagePolicy());
+  response.body = table.Page();
+  return response;
+}
+
+Response Redirect(const std::string& location) {
+  Response response;
+  response.status = 301;
+  response.Set("Location", location);
+  response.Set("Content-Type", "text/plain; charset=utf-8");
+  response.body = "moved to " + location + "\n";
+  return response;
+}
+
+constexpr const char* readOnly = "GET, HEAD";
 
 }  // namespace
 
-void AddRoutes(httplib::Server& server, Store& store, TableCache& table, Pool& pool, RateLimiter& rate,
-               const SiteOptions& options) {
-  server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
-    std::string reason = "unknown error";
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-      reason = caught.what();
-    } catch (...) {
-    }
-    std::fprintf(stderr, "vantorel-scores: %s\n", reason.c_str());
-    res.set_header("Retry-After", std::to_string(retryAfterSeconds));
-    Refuse(res, 503, "the database is not available");
-  });
+Site::Site(Store& store, TableCache& table, Pool& pool, const SiteOptions& options)
+    : store_(store),
+      table_(table),
+      pool_(pool),
+      options_(options),
+      submissions_(options.submissionsPerMinute),
+      cpuSeconds_(static_cast<int>(options.cpuSecondsPerMinute)) {
+  if (!options.siteDir.empty()) files_ = std::make_unique<StaticFiles>(options.siteDir);
+}
 
-  server.Post("/api/runs", [&](const httplib::Request& req, httplib::Response& res,
-                               const httplib::ContentReader& content) {
-    Submit(req, res, content, store, pool, rate, options);
-  });
-  server.Get(R"(/api/runs/([^/]+))",
-             [&](const httplib::Request& req, httplib::Response& res) { ShowRun(req, res, store); });
-  server.Get(R"(/api/runs/([^/]+)/demo)",
-             [&](const httplib::Request& req, httplib::Response& res) { SendDemo(req, res, store); });
-  server.Get("/api/top",
-             [&](const httplib::Request& req, httplib::Response& res) { ShowTop(req, res, table); });
-  server.Get("/healthz", [&](const httplib::Request&, httplib::Response& res) {
-    store.Ping();
-    res.set_content("ok\n", "text/plain");
-  });
-  server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Content-Security-Policy", TablePagePolicy());
-    res.set_content(table.Page(), "text/html; charset=utf-8");
-  });
-  server.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
-  if (!options.siteDir.empty()) server.set_mount_point("/play", options.siteDir);
+Site::~Site() = default;
+
+Response Site::Submit(const Request& request) {
+  if (FromElsewhere(request)) return Refuse(403, "submissions come only from this site's own pages");
+  if (request.body.size() > maxDemoBytes) return Refuse(413, "a demo is at most 1 MiB");
+  if (!submissions_.Allow(request.client)) {
+    Response response = Refuse(429, "too many submissions from this address; try again later");
+    response.Set("Retry-After", std::to_string(std::max(1, 60 / options_.submissionsPerMinute)));
+    return response;
+  }
+  auto raw = request.Param("name");
+  auto name = raw ? CleanPlayerName(*raw) : std::nullopt;
+  if (!name)
+    return Refuse(400,
+                  "the name must be 1 to 16 letters, digits, spaces or common punctuation that show, "
+                  "without control, direction or invisible characters");
+  if (!LooksLikeDemo(request.body)) return Refuse(400, "the body is not a Vantorel demo");
+  std::int64_t frames = ClaimedFrames(request.body);
+  if (!cpuSeconds_.Allow(request.client, static_cast<double>(CpuSecondsFor(frames)))) {
+    Response response = Refuse(429, "this address has used its verification time for now; try again later");
+    response.Set("Retry-After", std::to_string(retryAfterSeconds));
+    return response;
+  }
+
+  AddResult added =
+      store_.AddRun({*name, DemoHash(request.body), request.body, frames, request.client}, options_.queueBound);
+  switch (added.outcome) {
+    case AddOutcome::QueueFull: {
+      Response response = Refuse(503, "the verification queue is full; try again later");
+      response.Set("Retry-After", std::to_string(retryAfterSeconds));
+      return response;
+    }
+    case AddOutcome::Existing: {
+      auto run = store_.FindRun(added.id);
+      return Answer(200, {{"id", added.id}, {"status", run ? StatusName(run->status) : "queued"}});
+    }
+    case AddOutcome::Added:
+      break;
+  }
+  pool_.Wake();
+  Response response = Answer(202, {{"id", added.id}, {"status", "queued"}});
+  response.Set("Location", "/api/runs/" + std::to_string(added.id));
+  return response;
+}
+
+Response Site::Handle(const Request& request) {
+  const std::string& path = request.path;
+  std::string allowed = readOnly;
+  std::optional<Response> answer;
+  bool read = request.method == "GET" || request.method == "HEAD";
+  std::string_view rest = path;
+  if (path == "/api/runs") {
+    allowed = "POST";
+    if (request.method == "POST") answer = Submit(request);
+  } else if (rest.starts_with("/api/runs/")) {
+    rest.remove_prefix(10);
+    std::size_t slash = rest.find('/');
+    if (slash != std::string_view::npos && rest.substr(slash) != "/demo") return Refuse(404, "no such page");
+    if (read) answer = slash == std::string_view::npos ? ShowRun(rest, store_) : SendDemo(rest.substr(0, slash), store_);
+  } else if (path == "/api/top") {
+    if (read) answer = ShowTop(request, table_);
+  } else if (path == "/healthz") {
+    if (read) {
+      store_.Ping();
+      answer = Response{};
+      answer->Set("Content-Type", "text/plain; charset=utf-8");
+      answer->body = "ok\n";
+    }
+  } else if (path == "/") {
+    if (read) answer = Page(table_);
+  } else if (files_ && path == "/play") {
+    // The page's files are named relative to its folder.
+    if (read) answer = Redirect("/play/" + (request.query.empty() ? "" : "?" + request.query));
+  } else if (files_ && rest.starts_with("/play/")) {
+    if (read) answer = files_->Serve(request, rest.substr(6));
+  } else {
+    return Refuse(404, "no such page");
+  }
+  if (answer) return std::move(*answer);
+  Response refused = Refuse(405, "this address takes " + allowed);
+  refused.Set("Allow", allowed);
+  return refused;
 }
 
 }  // namespace scores

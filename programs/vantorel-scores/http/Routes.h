@@ -1,28 +1,45 @@
 #pragma once
 // The site and the API. Each handler parses, calls one function and answers.
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "programs/vantorel-scores/http/Message.h"
 #include "programs/vantorel-scores/http/RateLimiter.h"
 #include "programs/vantorel-scores/store/Store.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace scores {
 
 class Pool;
+class StaticFiles;
 class TableCache;
 
 struct SiteOptions {
   int submissionsPerMinute = 30;
+  std::int64_t cpuSecondsPerMinute = 180;
   std::int64_t queueBound = 0;
   // The web game's folder, served under /play/; empty when there is none.
   std::string siteDir;
 };
 
-void AddRoutes(httplib::Server& server, Store& store, TableCache& table, Pool& pool, RateLimiter& rate,
-               const SiteOptions& options);
+class Site {
+ public:
+  Site(Store& store, TableCache& table, Pool& pool, const SiteOptions& options);
+  ~Site();
+
+  Response Handle(const Request& request);
+
+ private:
+  Response Submit(const Request& request);
+
+  Store& store_;
+  TableCache& table_;
+  Pool& pool_;
+  SiteOptions options_;
+  RateLimiter submissions_;
+  // Verification time: each demo costs the CPU seconds its length allows.
+  RateLimiter cpuSeconds_;
+  std::unique_ptr<StaticFiles> files_;
+};
 
 }  // namespace scores

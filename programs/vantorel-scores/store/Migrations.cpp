@@ -31,6 +31,14 @@ std::vector<Migration> Migrations(Dialect dialect) {
            " reason TEXT NOT NULL DEFAULT '');"
            "CREATE INDEX runs_queue ON runs (status, id);"
            "CREATE INDEX runs_table ON runs (status, score DESC, submitted_ms, id);"},
+      // The queue takes turns between submitters; the demos of rejected runs
+      // are deleted with their verdict, and the runs themselves later.
+      {2,
+       "ALTER TABLE runs ADD COLUMN submitter TEXT NOT NULL DEFAULT '';"
+       "ALTER TABLE runs ADD COLUMN turn BIGINT NOT NULL DEFAULT 0;"
+       "CREATE INDEX runs_turns ON runs (status, turn, id);"
+       "UPDATE runs SET demo = " + std::string(sqlite ? "x''" : "''::bytea") + " WHERE status = 3;"
+       "CREATE INDEX runs_rejected ON runs (status, finished_ms);"},
   };
 }
 

@@ -139,9 +139,11 @@ class PostgresStore : public Store {
     }
     pqxx::binarystring demo(run.demo.data(), run.demo.size());
     auto inserted = work.exec_params(
-        "INSERT INTO runs (name, demo_hash, demo, claimed_frames, submitted_ms) VALUES ($1, $2, $3, $4, $5) "
-        "ON CONFLICT (demo_hash) DO NOTHING RETURNING id",
-        run.name, run.demoHash, demo, run.claimedFrames, NowMs());
+        "INSERT INTO runs (name, demo_hash, demo, claimed_frames, submitted_ms, submitter, turn) "
+        "VALUES ($1, $2, $3, $4, $5, $6::text, GREATEST(COALESCE((SELECT max(turn) + 1 FROM runs "
+        "WHERE submitter = $6::text AND status IN (0, 1)), 0), COALESCE((SELECT min(turn) FROM runs "
+        "WHERE status IN (0, 1)), 0))) ON CONFLICT (demo_hash) DO NOTHING RETURNING id",
+        run.name, run.demoHash, demo, run.claimedFrames, NowMs(), run.submitter);
     if (inserted.empty()) {
       auto existing = IdByHash(work, run.demoHash);
       work.commit();
@@ -164,7 +166,7 @@ class PostgresStore : public Store {
   std::optional<std::string> Demo(std::int64_t id) override {
     auto connection = pool_.Borrow();
     pqxx::read_transaction work(*connection);
-    auto rows = work.exec_params("SELECT demo FROM runs WHERE id = $1", id);
+    auto rows = work.exec_params("SELECT demo FROM runs WHERE id = $1 AND status <> 3", id);
     if (rows.empty()) return std::nullopt;
     return pqxx::binarystring(rows[0][0]).str();
   }
@@ -181,26 +183,26 @@ class PostgresStore : public Store {
     return runs;
   }
 
-  std::optional<Job> ClaimJob(std::int64_t leaseSeconds) override {
+  std::optional<Job> ClaimJob(std::int64_t leaseMs) override {
     auto connection = pool_.Borrow();
     pqxx::work work(*connection);
     std::int64_t now = NowMs();
     auto rows = work.exec_params(
         "UPDATE runs SET status = 1, claim = claim + 1, lease_until_ms = $1 WHERE id = "
         "(SELECT id FROM runs WHERE status = 0 OR (status = 1 AND lease_until_ms < $2) "
-        "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id, claim, claimed_frames, demo",
-        now + leaseSeconds * 1000, now);
+        "ORDER BY turn, id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id, claim, claimed_frames, demo",
+        now + leaseMs, now);
     work.commit();
     if (rows.empty()) return std::nullopt;
     return Job{rows[0][0].as<std::int64_t>(), rows[0][1].as<std::int64_t>(), rows[0][2].as<std::int64_t>(),
                pqxx::binarystring(rows[0][3]).str()};
   }
 
-  void RenewLease(const Job& job, std::int64_t leaseSeconds) override {
+  void RenewLease(const Job& job, std::int64_t leaseMs) override {
     auto connection = pool_.Borrow();
     pqxx::work work(*connection);
     work.exec_params("UPDATE runs SET lease_until_ms = $1 WHERE id = $2 AND claim = $3 AND status = 1",
-                     NowMs() + leaseSeconds * 1000, job.runId, job.claim);
+                     NowMs() + leaseMs, job.runId, job.claim);
     work.commit();
   }
 
@@ -209,11 +211,28 @@ class PostgresStore : public Store {
     pqxx::work work(*connection);
     auto result = work.exec_params(
         "UPDATE runs SET status = $1, score = $2, rounds = $3, frames = $4, game = $5, reason = $6, "
-        "finished_ms = $7 WHERE id = $8 AND claim = $9 AND status = 1",
+        "finished_ms = $7, submitter = '', demo = CASE WHEN $1 = 3 THEN ''::bytea ELSE demo END "
+        "WHERE id = $8 AND claim = $9 AND status = 1",
         verdict.verified ? statusVerified : statusRejected, verdict.score, JoinRounds(verdict.rounds),
         verdict.frames, verdict.game, verdict.reason, NowMs(), job.runId, job.claim);
     work.commit();
     return result.affected_rows() == 1;
+  }
+
+  void ReleaseJob(const Job& job) override {
+    auto connection = pool_.Borrow();
+    pqxx::work work(*connection);
+    work.exec_params("UPDATE runs SET status = 0, lease_until_ms = 0 WHERE id = $1 AND claim = $2 AND status = 1",
+                     job.runId, job.claim);
+    work.commit();
+  }
+
+  std::int64_t DeleteRejectedBefore(std::int64_t finishedMs) override {
+    auto connection = pool_.Borrow();
+    pqxx::work work(*connection);
+    auto result = work.exec_params("DELETE FROM runs WHERE status = 3 AND finished_ms < $1", finishedMs);
+    work.commit();
+    return static_cast<std::int64_t>(result.affected_rows());
   }
 
   void Ping() override {

@@ -142,11 +142,13 @@ AddResult SqliteStore::AddRun(const NewRun& run, std::int64_t queueBound) {
   if (auto existing = IdByHash(run.demoHash)) return {AddOutcome::Existing, *existing};
   // One statement, so the bound and the insert see the same queue.
   Statement insert(db_,
-                   "INSERT INTO runs (name, demo_hash, demo, claimed_frames, submitted_ms) "
-                   "SELECT ?, ?, ?, ?, ? WHERE (SELECT count(*) FROM runs WHERE status IN (0, 1)) < ? "
+                   "INSERT INTO runs (name, demo_hash, demo, claimed_frames, submitted_ms, submitter, turn) "
+                   "SELECT ?1, ?2, ?3, ?4, ?5, ?6, MAX(COALESCE((SELECT max(turn) + 1 FROM runs WHERE submitter = ?6 AND status IN (0, 1)), 0), "
+                   "COALESCE((SELECT min(turn) FROM runs WHERE status IN (0, 1)), 0)) "
+                   "WHERE (SELECT count(*) FROM runs WHERE status IN (0, 1)) < ?7 "
                    "ON CONFLICT (demo_hash) DO NOTHING");
   insert.Bind(1, run.name).Bind(2, run.demoHash).BindBlob(3, run.demo).Bind(4, run.claimedFrames);
-  insert.Bind(5, NowMs()).Bind(6, queueBound).Step();
+  insert.Bind(5, NowMs()).Bind(6, run.submitter).Bind(7, queueBound).Step();
   if (sqlite3_changes(db_) == 0) {
     // Another process on the same file may have stored the same demo just now.
     if (auto existing = IdByHash(run.demoHash)) return {AddOutcome::Existing, *existing};
@@ -164,7 +166,7 @@ std::optional<Run> SqliteStore::FindRun(std::int64_t id) {
 
 std::optional<std::string> SqliteStore::Demo(std::int64_t id) {
   std::lock_guard lock(mutex_);
-  Statement find(db_, "SELECT demo FROM runs WHERE id = ?");
+  Statement find(db_, "SELECT demo FROM runs WHERE id = ? AND status <> 3");
   if (!find.Bind(1, id).Step()) return std::nullopt;
   return find.Text(0);
 }
@@ -180,7 +182,7 @@ std::vector<Run> SqliteStore::Top(int limit) {
   return runs;
 }
 
-std::optional<Job> SqliteStore::ClaimJob(std::int64_t leaseSeconds) {
+std::optional<Job> SqliteStore::ClaimJob(std::int64_t leaseMs) {
   std::lock_guard lock(mutex_);
   std::int64_t now = NowMs();
   // One statement, so that another process on the same file cannot claim the
@@ -188,29 +190,43 @@ std::optional<Job> SqliteStore::ClaimJob(std::int64_t leaseSeconds) {
   Statement claim(db_,
                   "UPDATE runs SET status = 1, claim = claim + 1, lease_until_ms = ? WHERE id = "
                   "(SELECT id FROM runs WHERE status = 0 OR (status = 1 AND lease_until_ms < ?) "
-                  "ORDER BY id LIMIT 1) RETURNING id, claim, claimed_frames, demo");
-  if (!claim.Bind(1, now + leaseSeconds * 1000).Bind(2, now).Step()) return std::nullopt;
+                  "ORDER BY turn, id LIMIT 1) RETURNING id, claim, claimed_frames, demo");
+  if (!claim.Bind(1, now + leaseMs).Bind(2, now).Step()) return std::nullopt;
   Job job{claim.Int(0), claim.Int(1), claim.Int(2), claim.Text(3)};
   while (claim.Step()) {
   }
   return job;
 }
 
-void SqliteStore::RenewLease(const Job& job, std::int64_t leaseSeconds) {
+void SqliteStore::RenewLease(const Job& job, std::int64_t leaseMs) {
   std::lock_guard lock(mutex_);
   Statement renew(db_, "UPDATE runs SET lease_until_ms = ? WHERE id = ? AND claim = ? AND status = 1");
-  renew.Bind(1, NowMs() + leaseSeconds * 1000).Bind(2, job.runId).Bind(3, job.claim).Step();
+  renew.Bind(1, NowMs() + leaseMs).Bind(2, job.runId).Bind(3, job.claim).Step();
 }
 
 bool SqliteStore::FinishJob(const Job& job, const Verdict& verdict) {
   std::lock_guard lock(mutex_);
   Statement finish(db_,
                    "UPDATE runs SET status = ?, score = ?, rounds = ?, frames = ?, game = ?, reason = ?, "
-                   "finished_ms = ? WHERE id = ? AND claim = ? AND status = 1");
+                   "finished_ms = ?, submitter = '', demo = CASE WHEN ?1 = 3 THEN x'' ELSE demo END "
+                   "WHERE id = ? AND claim = ? AND status = 1");
   finish.Bind(1, verdict.verified ? statusVerified : statusRejected).Bind(2, verdict.score);
   finish.Bind(3, JoinRounds(verdict.rounds)).Bind(4, verdict.frames).Bind(5, verdict.game);
   finish.Bind(6, verdict.reason).Bind(7, NowMs()).Bind(8, job.runId).Bind(9, job.claim).Step();
   return sqlite3_changes(db_) == 1;
+}
+
+void SqliteStore::ReleaseJob(const Job& job) {
+  std::lock_guard lock(mutex_);
+  Statement release(db_, "UPDATE runs SET status = 0, lease_until_ms = 0 WHERE id = ? AND claim = ? AND status = 1");
+  release.Bind(1, job.runId).Bind(2, job.claim).Step();
+}
+
+std::int64_t SqliteStore::DeleteRejectedBefore(std::int64_t finishedMs) {
+  std::lock_guard lock(mutex_);
+  Statement sweep(db_, "DELETE FROM runs WHERE status = 3 AND finished_ms < ?");
+  sweep.Bind(1, finishedMs).Step();
+  return sqlite3_changes(db_);
 }
 
 void SqliteStore::Ping() {

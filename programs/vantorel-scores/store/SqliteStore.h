@@ -23,9 +23,11 @@ class SqliteStore : public Store {
   std::optional<Run> FindRun(std::int64_t id) override;
   std::optional<std::string> Demo(std::int64_t id) override;
   std::vector<Run> Top(int limit) override;
-  std::optional<Job> ClaimJob(std::int64_t leaseSeconds) override;
-  void RenewLease(const Job& job, std::int64_t leaseSeconds) override;
+  std::optional<Job> ClaimJob(std::int64_t leaseMs) override;
+  void RenewLease(const Job& job, std::int64_t leaseMs) override;
   bool FinishJob(const Job& job, const Verdict& verdict) override;
+  void ReleaseJob(const Job& job) override;
+  std::int64_t DeleteRejectedBefore(std::int64_t finishedMs) override;
   void Ping() override;
 
  private:

@@ -31,6 +31,8 @@ struct NewRun {
   std::string demoHash;
   std::string demo;
   std::int64_t claimedFrames = 0;
+  // Whom the queue takes turns between (an address or /64); forgotten with the verdict.
+  std::string submitter;
 };
 
 enum class AddOutcome { Added, Existing, QueueFull };
@@ -77,11 +79,19 @@ class Store {
   // Verified runs, best first, earliest first among equals.
   virtual std::vector<Run> Top(int limit) = 0;
 
-  virtual std::optional<Job> ClaimJob(std::int64_t leaseSeconds) = 0;
-  virtual void RenewLease(const Job& job, std::int64_t leaseSeconds) = 0;
+  // Jobs are handed out by turn. A new run's turn is one past its submitter's
+  // last in the queue, and no earlier than the queue's first: a submitter
+  // with nothing queued goes next, so one submitter's pile delays another's
+  // run by one verification at most.
+  virtual std::optional<Job> ClaimJob(std::int64_t leaseMs) = 0;
+  virtual void RenewLease(const Job& job, std::int64_t leaseMs) = 0;
   // False when the job was no longer this claim's (its lease ran out and
-  // another worker took it).
+  // another worker took it). A rejected run's demo is deleted with it.
   virtual bool FinishJob(const Job& job, const Verdict& verdict) = 0;
+  // The job goes back to the queue unfinished (the server is stopping).
+  virtual void ReleaseJob(const Job& job) = 0;
+  // Deletes rejected runs whose verdict is older than the time given.
+  virtual std::int64_t DeleteRejectedBefore(std::int64_t finishedMs) = 0;
 
   // Answers a trivial query; throws when the database is unreachable.
   virtual void Ping() = 0;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -23,8 +25,8 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
 }
 
 // Between fork and exec only async-signal-safe calls: the server has threads.
-[[noreturn]] void StartChild(char* const* argv, const char* workDir, int outFd, int errFd, int nullFd,
-                             const ChildLimits& limits, pid_t parent) {
+[[noreturn]] void StartChild(char* const* argv, char* const* envp, const char* workDir, int outFd, int errFd,
+                             int nullFd, const ChildLimits& limits, pid_t parent) {
   setpgid(0, 0);
   // The server blocks its stop signals and ignores SIGPIPE; exec would keep both.
   sigset_t none;
@@ -44,8 +46,26 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
   if (limits.openFiles) SetLimit(RLIMIT_NOFILE, limits.openFiles, limits.openFiles);
   SetLimit(RLIMIT_CORE, 0, 0);
   close_range(3, ~0U, 0);
-  execve(argv[0], argv, environ);
+  execve(argv[0], argv, envp);
   _exit(127);
+}
+
+// The processor time the child has used so far, in clock ticks; -1 when unknown.
+long long CpuTicks(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* file = std::fopen(path, "r");
+  if (!file) return -1;
+  char text[1024];
+  std::size_t got = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[got] = '\0';
+  // The command name may hold spaces and parentheses; the fields follow the last ')'.
+  const char* fields = std::strrchr(text, ')');
+  unsigned long long user = 0, system = 0;
+  if (!fields || std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+    return -1;
+  return static_cast<long long>(user + system);
 }
 
 void Append(std::string& buffer, const char* data, std::size_t size, std::size_t cap) {
@@ -54,12 +74,16 @@ void Append(std::string& buffer, const char* data, std::size_t size, std::size_t
 
 }  // namespace
 
-ChildResult RunChild(const std::vector<std::string>& argv, const std::string& workDir,
-                     const ChildLimits& limits) {
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& workDir, const ChildLimits& limits,
+                     const std::vector<std::string>& environment, const std::atomic<bool>* stop) {
   ChildResult result;
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> envs;
+  for (const std::string& variable : environment) envs.push_back(const_cast<char*>(variable.c_str()));
+  envs.push_back(nullptr);
+  char* const* envp = environment.empty() ? environ : envs.data();
 
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return result;
@@ -71,7 +95,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& wo
   int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   pid_t parent = getpid();
   pid_t pid = nullFd < 0 ? -1 : fork();
-  if (pid == 0) StartChild(args.data(), workDir.c_str(), outPipe[1], errPipe[1], nullFd, limits, parent);
+  if (pid == 0) StartChild(args.data(), envp, workDir.c_str(), outPipe[1], errPipe[1], nullFd, limits, parent);
   close(outPipe[1]);
   close(errPipe[1]);
   if (nullFd >= 0) close(nullFd);
@@ -82,7 +106,10 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& wo
   }
   result.started = true;
 
-  auto deadline = std::chrono::steady_clock::now() + limits.wallTime;
+  auto started = std::chrono::steady_clock::now();
+  auto deadline = started + limits.wallTime;
+  auto lastDeadline = started + std::max(limits.wallTime, limits.busyWallTime);
+  long long cpuAtDeadline = -1;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int status = 0;
@@ -91,9 +118,23 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& wo
     auto remaining =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (remaining.count() <= 0) {
+      // At the wall time, and each second after while the child still gains
+      // processor time, it is given another second, up to the last deadline.
+      long long cpu = CpuTicks(pid);
+      if (cpu >= 0 && cpu > cpuAtDeadline && std::chrono::steady_clock::now() < lastDeadline) {
+        cpuAtDeadline = cpu;
+        deadline = std::min(lastDeadline, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+        continue;
+      }
       result.timedOut = true;
       break;
     }
+    if (stop && stop->load()) {
+      result.cancelled = true;
+      break;
+    }
+    // A stop is noticed within this much.
+    remaining = std::min(remaining, std::chrono::milliseconds(stop ? 50 : 1000));
     bool open = fds[0].fd >= 0 || fds[1].fd >= 0;
     if (!open) {
       // Both pipes are closed; the child may still be running without them.
@@ -128,7 +169,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& wo
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  if (!result.timedOut) {
+  if (!result.timedOut && !result.cancelled) {
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   }

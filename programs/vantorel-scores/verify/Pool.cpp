@@ -1,59 +1,24 @@
 #include "programs/vantorel-scores/verify/Pool.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 
 #include "programs/vantorel-scores/Limits.h"
 #include "programs/vantorel-scores/verify/ChildProcess.h"
 #include "programs/vantorel-scores/verify/DemoClaims.h"
 #include "programs/vantorel-scores/verify/Verdict.h"
 
+extern char** environ;
+
 namespace scores {
 
-namespace {
-
-// A private folder per verification: the demo beside an empty working folder
-// for the child. Removed, with anything the child left, when done.
-class Scratch {
- public:
-  Scratch() {
-    std::error_code error;
-    std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    std::string pattern = (error ? std::filesystem::path("/tmp") : base) / "vantorel-verify-XXXXXX";
-    if (mkdtemp(pattern.data())) root_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code error;
-    if (!root_.empty()) std::filesystem::remove_all(root_, error);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  bool Prepare(const std::string& demo) {
-    if (root_.empty()) return false;
-    std::error_code error;
-    if (!std::filesystem::create_directory(WorkDir(), error)) return false;
-    std::ofstream file(DemoPath(), std::ios::binary);
-    file.write(demo.data(), static_cast<std::streamsize>(demo.size()));
-    return static_cast<bool>(file.flush());
-  }
-  std::string DemoPath() const { return root_ / "run.vdemo"; }
-  std::string WorkDir() const { return root_ / "work"; }
-
- private:
-  std::filesystem::path root_;
-};
-
-}  // namespace
-
-Pool::Pool(Store& store, std::string replayTool, unsigned workers, std::function<void()> onVerdict)
+Pool::Pool(Store& store, std::string replayTool, unsigned workers, const Tunables& tunables,
+           std::function<void()> onVerdict)
     : store_(store),
       replayTool_(std::move(replayTool)),
       workerCount_(std::max(1u, workers)),
+      tunables_(tunables),
       onVerdict_(std::move(onVerdict)) {}
 
 Pool::~Pool() { Stop(); }
@@ -61,6 +26,7 @@ Pool::~Pool() { Stop(); }
 void Pool::Start() {
   for (unsigned i = 0; i < workerCount_; ++i) threads_.emplace_back([this] { Work(); });
   threads_.emplace_back([this] { RenewLeases(); });
+  threads_.emplace_back([this] { SweepRejected(); });
 }
 
 void Pool::Stop() {
@@ -68,6 +34,7 @@ void Pool::Stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  killChildren_ = true;
   wake_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
@@ -98,7 +65,7 @@ void Pool::Work() {
     }
     std::optional<Job> job;
     try {
-      job = store_.ClaimJob(jobLease.count());
+      job = store_.ClaimJob(tunables_.jobLease.count());
     } catch (const std::exception& error) {
       std::fprintf(stderr, "vantorel-scores: cannot take a job from the queue: %s\n", error.what());
     }
@@ -117,7 +84,7 @@ void Pool::Work() {
 }
 
 void Pool::RenewLeases() {
-  while (WaitFor(leaseRenewal)) {
+  while (WaitFor(tunables_.leaseRenewal)) {
     std::vector<Job> jobs;
     {
       std::lock_guard lock(mutex_);
@@ -125,7 +92,7 @@ void Pool::RenewLeases() {
     }
     for (const Job& job : jobs) {
       try {
-        store_.RenewLease(job, jobLease.count());
+        store_.RenewLease(job, tunables_.jobLease.count());
       } catch (const std::exception& error) {
         std::fprintf(stderr, "vantorel-scores: cannot renew a job's lease: %s\n", error.what());
       }
@@ -133,11 +100,34 @@ void Pool::RenewLeases() {
   }
 }
 
+void Pool::SweepRejected() {
+  do {
+    try {
+      store_.DeleteRejectedBefore(NowMs() - tunables_.rejectedRunKept.count());
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "vantorel-scores: cannot delete old rejected runs: %s\n", error.what());
+    }
+  } while (WaitFor(tunables_.storageSweep));
+}
+
+namespace {
+
+// The server's environment, with the child's temporary folder its own.
+std::vector<std::string> ChildEnvironment(const std::string& tempDir) {
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable; ++variable)
+    if (!std::string_view(*variable).starts_with("TMPDIR=")) environment.emplace_back(*variable);
+  environment.push_back("TMPDIR=" + tempDir);
+  return environment;
+}
+
+}  // namespace
+
 void Pool::Verify(const Job& job) {
   std::int64_t cpuSeconds = CpuSecondsFor(job.claimedFrames);
   Verdict verdict;
   {
-    Scratch scratch;
+    Scratch scratch(scratch_);
     if (!scratch.Prepare(job.demo)) {
       // The job stays claimed; its lease runs out and a worker tries again.
       std::fprintf(stderr, "vantorel-scores: cannot make a scratch folder for run %lld\n",
@@ -147,11 +137,24 @@ void Pool::Verify(const Job& job) {
     ChildLimits limits;
     limits.cpuSeconds = cpuSeconds;
     limits.wallTime = std::chrono::seconds(cpuSeconds * childWallSecondsPerCpuSecond + childWallExtraSeconds);
+    limits.busyWallTime = limits.wallTime * childBusyWallFactor;
     limits.addressSpaceBytes = childAddressSpaceBytes;
     limits.openFiles = childOpenFiles;
     limits.outputCap = childOutputCap;
-    ChildResult child = RunChild({replayTool_, "--verify", scratch.DemoPath()}, scratch.WorkDir(), limits);
-    verdict = ReadVerdict(child, cpuSeconds, scratch.DemoPath());
+    // The demo is named relative to the child's folder, so no server path can reach its words.
+    ChildResult child = RunChild({replayTool_, "--verify", "../run.vdemo"}, scratch.WorkDir(), limits,
+                                 ChildEnvironment(scratch.TempDir()), &killChildren_);
+    if (child.cancelled) {
+      try {
+        store_.ReleaseJob(job);
+      } catch (const std::exception& error) {
+        // Its lease runs out and a server takes it again.
+        std::fprintf(stderr, "vantorel-scores: cannot put run %lld back in the queue: %s\n",
+                     static_cast<long long>(job.runId), error.what());
+      }
+      return;
+    }
+    verdict = ReadVerdict(child, cpuSeconds, {scratch.DemoPath(), "../run.vdemo", scratch.Root(), scratch_.Root()});
   }
   try {
     if (store_.FinishJob(job, verdict) && onVerdict_) onVerdict_();

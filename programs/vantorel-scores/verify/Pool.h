@@ -10,20 +10,23 @@
 #include <thread>
 #include <vector>
 
+#include "programs/vantorel-scores/Limits.h"
 #include "programs/vantorel-scores/store/Store.h"
+#include "programs/vantorel-scores/verify/Scratch.h"
 
 namespace scores {
 
 class Pool {
  public:
   // onVerdict is called after each verdict is recorded.
-  Pool(Store& store, std::string replayTool, unsigned workers, std::function<void()> onVerdict = {});
+  Pool(Store& store, std::string replayTool, unsigned workers, const Tunables& tunables,
+       std::function<void()> onVerdict = {});
   ~Pool();
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
 
   void Start();
-  // Lets the children that run finish (each is bounded by its timeout).
+  // Ends the children that run and puts their jobs back in the queue.
   void Stop();
   // A run was queued: an idle worker looks now rather than at its next poll.
   void Wake();
@@ -31,12 +34,16 @@ class Pool {
  private:
   void Work();
   void RenewLeases();
+  void SweepRejected();
   void Verify(const Job& job);
   bool WaitFor(std::chrono::milliseconds time);
 
   Store& store_;
   std::string replayTool_;
   unsigned workerCount_;
+  Tunables tunables_;
+  ScratchSpace scratch_;
+  std::atomic<bool> killChildren_{false};
   std::function<void()> onVerdict_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "programs/vantorel-scores/Json.h"
+#include <nlohmann/json.hpp>
+#include "programs/vantorel-scores/JsonText.h"
 #include "programs/vantorel-scores/Limits.h"
 
 namespace scores {
@@ -19,7 +20,7 @@ Verdict Rejected(std::string reason) {
 
 // The first non-empty line of the child's stderr, printable ASCII only, short
 // enough to show: the child's words reach the database and the API.
-std::string FirstLine(const std::string& text) {
+std::string FirstLine(const std::string& text, const std::vector<std::string>& hidden) {
   std::size_t start = 0;
   std::string line;
   while (start < text.size() && line.empty()) {
@@ -29,6 +30,13 @@ std::string FirstLine(const std::string& text) {
     start = end + 1;
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
   }
+  // Before the line is cut short, or a long path would survive in part.
+  for (const std::string& path : hidden) {
+    if (path.empty()) continue;
+    for (const std::string& shown : {"'" + path + "': ", path + ": ", "'" + path + "'", path}) {
+      for (std::size_t at; (at = line.find(shown)) != std::string::npos;) line.erase(at, shown.size());
+    }
+  }
   for (char& c : line)
     if (c < 0x20 || c > 0x7E) c = '?';
   if (line.size() > maxReasonBytes) line.resize(maxReasonBytes);
@@ -37,45 +45,44 @@ std::string FirstLine(const std::string& text) {
   return line;
 }
 
-std::string Said(const ChildResult& child, const std::string& otherwise, const std::string& demoPath) {
-  std::string line = FirstLine(child.err);
-  if (!demoPath.empty()) {
-    for (const std::string& shown : {"'" + demoPath + "': ", demoPath + ": ", demoPath}) {
-      std::size_t at = line.find(shown);
-      if (at != std::string::npos) {
-        line.erase(at, shown.size());
-        break;
-      }
-    }
-  }
+std::string Said(const ChildResult& child, const std::string& otherwise, const std::vector<std::string>& hidden) {
+  std::string line = FirstLine(child.err, hidden);
   return line.empty() ? otherwise : line;
 }
 
 Verdict FromSummary(const std::string& out) {
+  using nlohmann::json;
   std::string line = out;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line.find('\n') != std::string::npos) return Rejected("the replay tool printed more than one line");
-  auto summary = ParseJson(line);
-  if (!summary || summary->kind != JsonValue::Kind::Object)
-    return Rejected("the replay tool's summary is not JSON");
-  if (summary->Integer("version") != 1) return Rejected("the replay tool's summary has an unknown version");
-  auto frames = summary->Integer("frames");
-  const JsonValue* rounds = summary->Find("rounds");
-  const JsonValue* checks = summary->Find("checks");
-  if (!frames || *frames < 0 || !rounds || rounds->kind != JsonValue::Kind::Array || !checks)
+  if (!JsonNestsWithin(line)) return Rejected("the replay tool's summary is not JSON");
+  json summary = json::parse(line, nullptr, false);
+  if (summary.is_discarded() || !summary.is_object()) return Rejected("the replay tool's summary is not JSON");
+  auto integer = [](const json& value, const char* key) -> std::optional<std::int64_t> {
+    auto it = value.find(key);
+    if (it == value.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<std::int64_t>();
+  };
+  if (integer(summary, "version") != 1) return Rejected("the replay tool's summary has an unknown version");
+  auto frames = integer(summary, "frames");
+  auto rounds = summary.find("rounds");
+  auto checks = summary.find("checks");
+  if (!frames || *frames < 0 || rounds == summary.end() || !rounds->is_array() || checks == summary.end() ||
+      !checks->is_object())
     return Rejected("the replay tool's summary lacks frames, rounds or checks");
-  auto matched = checks->Integer("matched");
-  auto total = checks->Integer("total");
+  auto matched = integer(*checks, "matched");
+  auto total = integer(*checks, "total");
   if (!matched || !total || *matched != *total) return Rejected("the replay tool's checks did not all match");
 
   Verdict verdict;
   verdict.frames = *frames;
-  verdict.game = summary->String("game").value_or("");
+  auto game = summary.find("game");
+  verdict.game = game != summary.end() && game->is_string() ? game->get<std::string>() : "";
   for (char& c : verdict.game)
     if (c < 0x20 || c > 0x7E) c = '?';
   if (verdict.game.size() > 64) verdict.game.resize(64);
-  for (const JsonValue& round : rounds->items) {
-    auto score = round.Integer("score");
+  for (const json& round : *rounds) {
+    auto score = round.is_object() ? integer(round, "score") : std::nullopt;
     if (!score || *score < 0) return Rejected("the replay tool's summary has a round without a score");
     verdict.rounds.push_back(*score);
   }
@@ -87,7 +94,7 @@ Verdict FromSummary(const std::string& out) {
 
 }  // namespace
 
-Verdict ReadVerdict(const ChildResult& child, std::int64_t cpuSeconds, const std::string& demoPath) {
+Verdict ReadVerdict(const ChildResult& child, std::int64_t cpuSeconds, const std::vector<std::string>& hidden) {
   if (!child.started) return Rejected("the replay tool could not be started");
   if (child.timedOut) return Rejected("the replay took too long");
   if (child.signal == SIGXCPU || child.signal == SIGKILL)
@@ -97,9 +104,9 @@ Verdict ReadVerdict(const ChildResult& child, std::int64_t cpuSeconds, const std
     case 0:
       return FromSummary(child.out);
     case 1:
-      return Rejected(Said(child, "out of sync", demoPath));
+      return Rejected(Said(child, "out of sync", hidden));
     case 2:
-      return Rejected(Said(child, "not a demo", demoPath));
+      return Rejected(Said(child, "not a demo", hidden));
     case 127:
       return Rejected("the replay tool could not be started");
     default:
