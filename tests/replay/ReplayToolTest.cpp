@@ -396,6 +396,19 @@ TEST(ReplayToolTest, BadArguments_ExitWithTwoAndTheUsage) {
   }
 }
 
+TEST(ReplayToolTest, Help_PrintsTheUsageAndRunsNothing) {
+  Scratch dir;
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--start-tick", "1", "--help"}}) {
+    replaytest::ToolResult result = RunTool(arguments, dir.path());
+    EXPECT_EQ(result.exitCode, 0) << arguments.back();
+    EXPECT_EQ(result.out.rfind("usage: vantorel-replay", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("--verify FILE"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "HiScores.dat"));  // no game ran
+}
+
 TEST(ReplayToolTest, UnusableFiles_AreReportedWithTheirExitCodes) {
   struct Case {
     const char* name;
