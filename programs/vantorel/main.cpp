@@ -68,8 +68,11 @@ std::string ChosenLanguage() {
 }
 
 // Writes the recorded game where the launcher asked; a failure is said in
-// one line and changes nothing else.
+// one line and changes nothing else. The demos folder keeps games: a launch
+// that finished no round leaves nothing there and pushes no game out. A file
+// the player named is written whatever was played.
 void KeepRecording(const std::string& file, const std::string& folder) {
+  if (file.empty() && demo::FinishedRounds().empty()) return;
   const std::string bytes = demo::RecordedDemo();
   if (bytes.empty()) return;
   std::string path = file;

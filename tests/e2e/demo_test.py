@@ -8,7 +8,8 @@ The demo must verify on the headless replay tool with every check matching,
 and its summary's table must be the HiScores.dat the live game wrote. Then
 the demo is shown in the window with --play's variable: the title says it is
 a replay, Esc ends it at once, and neither the table nor the demos change.
-Last, a demo that cannot be written costs one line on stderr and nothing else.
+A launch closed on the title leaves the demos folder as it was. Last, a demo
+that cannot be written costs one line on stderr and nothing else.
 
     demo_test.py <vantorel> <vantorel-replay> <Music.mid> <resources/bitmaps>
 """
@@ -115,6 +116,22 @@ def main():
         after = sorted(name for name in os.listdir(work) if name not in ("game.out", "game.err"))
         xs.check(after == [n for n in before if n not in ("game.out", "game.err")],
                  f"the replay left files: {sorted(set(after) - set(before))}")
+
+        # ---- A launch closed on the title is no game: the demos folder keeps
+        # its 20 games as they were, none pushed out and nothing added
+        demos = os.path.join(work, "demos")
+        os.mkdir(demos)
+        kept = [f"2000-01-01_00-00-{second:02d}_0.vdemo" for second in range(20)]
+        for name in kept:
+            shutil.copy(demo, os.path.join(demos, name))
+        titled = session.start_game(program, {"SDL_AUDIODRIVER": "dummy", "VANTOREL_DEMOS": demos})
+        titled.find_window()
+        titled.focus()
+        xs.wait_for_title(titled, titled.geometry(), panel, 15)
+        code = titled.stop()
+        xs.check(code == 0, f"the game closed on the title ended with {code}")
+        left = sorted(os.listdir(demos))
+        xs.check(left == kept, f"a launch closed on the title changed the demos folder: {left}")
 
         # ---- A demo that cannot be written: one line, and the game ends as ever
         blocked = session.start_game(program, {"SDL_AUDIODRIVER": "dummy",
