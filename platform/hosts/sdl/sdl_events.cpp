@@ -9,6 +9,12 @@ namespace {
 
 bool IsEnter(SDL_Scancode code) { return code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER; }
 
+// P as the keyboard's layout places it, or the Pause key; held, it pauses once.
+bool IsPauseKey(const SDL_KeyboardEvent& key) {
+  return key.type == SDL_KEYDOWN && !key.repeat &&
+         (key.keysym.sym == SDLK_p || key.keysym.scancode == SDL_SCANCODE_PAUSE);
+}
+
 // Keys are polled, not sent as messages; only the host's own keys act here.
 // Alt+Enter and F11 switch between the window and fullscreen, and the Enter
 // of Alt+Enter never reaches the game.
@@ -75,6 +81,10 @@ bool Translate(const SDL_Event& sdl, host::Event* event) {
       return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+      if (IsPauseKey(sdl.key)) {
+        event->kind = EventKind::PauseKey;
+        return true;
+      }
       HostKey(sdl.key);
       return false;
     case SDL_CONTROLLERDEVICEADDED:
