@@ -105,10 +105,10 @@ int PlayDemo(const std::string& path, int argc, char** argv) {
   std::error_code error;
   const std::string here = std::filesystem::current_path(error).string();
   demo::Player player;
-  const demo::Player::Ending ending =
-      player.Play(path, here, demo::PlaySettings{.paced = true, .drawOnlyChecked = false, .speed = ChosenSpeed()},
-                  // Shown with the pictures it was played with, whatever the player's own.
-                  [&] { return RunGame(*ResourcesIn(player.DemoHeader().language), argc, argv); });
+  const demo::Player::Ending ending = player.Play(
+      path, here, demo::PlaySettings{.paced = true, .drawOnlyChecked = false, .speed = ChosenSpeed()},
+      // Shown with the pictures it was played with, whatever the player's own.
+      [&] { return RunGame(*ResourcesIn(player.DemoHeader().language), argc, argv); });
   switch (ending) {
     case demo::Player::Ending::Unreadable:
       std::fprintf(stderr, "vantorel: %s: %s\n", path.c_str(), player.Failure().c_str());

@@ -82,8 +82,8 @@ Played Play(demo::Player& player, const std::string& path, const demo::PlaySetti
       if (onIdle) onIdle(demo::FramesRun());
     });
     char commandLine[] = "";
-    const int exitCode =
-        WinMain(ModuleHandle(*ResourcesIn(player.DemoHeader().language)), nullptr, commandLine, SW_SHOWNORMAL);
+    const int exitCode = WinMain(ModuleHandle(*ResourcesIn(player.DemoHeader().language)), nullptr,
+                                 commandLine, SW_SHOWNORMAL);
     played.hostTime = headless::CurrentTick();
     headless::SetIdleHandler({});
     return exitCode;

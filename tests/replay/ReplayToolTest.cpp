@@ -185,8 +185,11 @@ TEST(ReplayToolTest, FocusSwitchOrPause_PausesAndRestartsMusicAndRunsNoFrameWhil
        2},
       {"on the title screen", "", "5 deactivate\n5 activate\n", {}, 1},
       {"paused during a round", "1 enter\n2 none\n", "5 pause\n", {"pause", "seek", "play"}, 1},
-      {"paused and switched away", "1 enter\n2 none\n", "5 deactivate\n5 activate\n5 pause\n",
-       {"pause", "seek", "play", "pause", "seek", "play"}, 2},
+      {"paused and switched away",
+       "1 enter\n2 none\n",
+       "5 deactivate\n5 activate\n5 pause\n",
+       {"pause", "seek", "play", "pause", "seek", "play"},
+       2},
       {"paused on the title screen", "", "5 pause\n", {}, 1},
   };
   for (const Case& c : cases) {

@@ -17,7 +17,7 @@ bool IsPauseKey(const SDL_KeyboardEvent& key) {
 
 // Keys are polled, not sent as messages; only the host's own keys act here.
 // Alt+Enter and F11 switch between the window and fullscreen, and the Enter
-// of Alt+Enter never reaches the game.
+// of Alt+Enter never reaches the game. M switches the sound off and on.
 void HostKey(const SDL_KeyboardEvent& key) {
   const SDL_Scancode code = key.keysym.scancode;
   if (key.type == SDL_KEYUP) {
@@ -30,6 +30,8 @@ void HostKey(const SDL_KeyboardEvent& key) {
     sdlhost::ToggleFullscreen();
   } else if (code == SDL_SCANCODE_F11) {
     sdlhost::ToggleFullscreen();
+  } else if (key.keysym.sym == SDLK_m) {
+    sdlhost::ToggleMute();
   }
 }
 
