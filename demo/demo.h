@@ -15,6 +15,7 @@
 // way. A program that installs nothing runs on its host alone.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ struct GameFacts {
   int lives = 0;
   int baseHitPoints = 0;
   bool roundOver = false;  // the end-of-round pause, after victory or defeat
+  bool inRound = false;    // a round is played: neither the title screen nor the end-of-round pause
   Table table{};           // the five best scores as the game holds them
 };
 // How the checks read the game's standing; the program hands the game's own
@@ -65,14 +67,23 @@ std::string RecordedDemo();
 // The rounds finished so far in the recording or the playback.
 const std::vector<Round>& FinishedRounds();
 
+// The speeds a paced playback offers, as multiples of the speed it was played at.
+constexpr std::array<int, 4> playSpeeds{1, 2, 4, 8};
+bool IsPlaySpeed(int speed);
+
 struct PlaySettings {
   // Hand out each clock reading only when as much real time has passed since
-  // the start as had passed when it was recorded: the demo plays at its own
-  // speed. Off, it plays as fast as the game runs.
+  // the start as had passed when it was recorded, divided by the speed: the
+  // demo plays at its own speed or faster. Off, it plays as fast as the game
+  // runs. A paced playback has a person watching it, whose keys on the host
+  // act on it and never reach the game: Esc stops it, 1, 2, 3 and 4 choose
+  // the speeds of playSpeeds, N skips to the next round (SkipToNextRound).
   bool paced = false;
   // Draw only what a check will see; the game makes the same calls, and the
   // same random draws, either way.
   bool drawOnlyChecked = false;
+  // One of playSpeeds; another value plays at 1.
+  int speed = 1;
 };
 void StartPlayback(const Demo& demo, const PlaySettings& settings);
 bool Playing();
@@ -80,9 +91,20 @@ bool Playing();
 // window's close button.
 void StopPlayback();
 
+// The speed of a paced playback, changed from the next reading on; false for
+// a speed that is not one of playSpeeds, which changes nothing.
+bool SetPlaybackSpeed(int speed);
+int PlaybackSpeed();
+// Plays on to the first frame of the next round (a round that begins after
+// the one under way, if any, has ended): the frames in between run unpaced,
+// unheard and unseen, and every check on the way is still compared. The frame
+// the round begins in is shown, and the playback is paced again from there.
+// With no round left it runs so to the demo's end.
+void SkipToNextRound();
+bool SkippingToNextRound();
+
 struct PlayResult : Summary {
   bool finished = false;    // played to the demo's end
-  bool stopped = false;     // ended early by StopPlayback or the window's close
   bool outOfSync = false;   // a check or the end differed
   std::uint32_t frame = 0;  // where it went out of sync
   std::string what;         // what differed: "pixels", "score", "lives", "base", "rounds", ...

@@ -1,4 +1,5 @@
 // The recorder and the player between the layer and its host.
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -18,7 +19,9 @@ void (*idleHook)() = nullptr;
 host::Seam* inner = nullptr;
 host::Seam& Inner() { return *inner; }
 
-// The format's plain values, from the host's and back.
+// The format's plain values, from the host's and back. Event kinds are the
+// same numbers in both.
+static_assert(static_cast<int>(host::EventKind::PauseKey) == static_cast<int>(EventKind::PauseKey));
 Event FromHost(const host::Event& event) {
   return Event{static_cast<EventKind>(event.kind), event.x, event.y, event.left};
 }
@@ -102,9 +105,19 @@ struct Player {
   ScreenRecord screenNow{};
   DWORD lastTick = 0;
   bool haveTick = false;
-  // Pacing: the first reading and the host's clock when it was handed out.
+  // Pacing: a reading and the host's clock when it was handed out, from which
+  // the later readings are due; it starts again at each change of speed.
   DWORD firstTick = 0;
   DWORD hostStart = 0;
+  int speed = 1;
+  // Skipping to the next round, and whether the frames skipped so far have
+  // left the round that was under way (or there was none).
+  bool skipping = false;
+  bool skippedOutOfRound = false;
+  // The viewer's keys (Esc, 1 to 4, N) as last seen, so a held key acts once.
+  std::array<bool, 6> viewerKeys{};
+  // The title the game gave its window; the host shows it with the replay's speed.
+  std::string title;
   bool closeRequested = false;
   bool closeSent = false;
   bool ended = false;
@@ -238,6 +251,67 @@ std::optional<Record> TakeChange(ChangeFeed<Record>& feed, ReadRecord read) {
   return taken;
 }
 
+// "Vantorel - replay 4×": the game's title, and the speed it is watched at.
+std::string ReplayTitle() {
+  const Player& player = Current().player;
+  return player.title + " - replay " + std::to_string(player.speed) + "\u00d7";
+}
+
+// Paces the readings to come from the last one handed out, as if it were
+// handed out now.
+void RestartPace() {
+  Player& player = Current().player;
+  player.firstTick = player.lastTick;
+  player.hostStart = Inner().TickCount();
+}
+
+void ChangeSpeed(int speed) {
+  Player& player = Current().player;
+  if (speed == player.speed) return;
+  player.speed = speed;
+  if (player.haveTick) RestartPace();
+  if (Current().windowOpen) Inner().SetWindowTitle(ReplayTitle().c_str());
+}
+
+void Skip() {
+  Player& player = Current().player;
+  if (player.ended || player.skipping) return;
+  player.skipping = true;
+  player.skippedOutOfRound = !ReadGameFacts().inRound;
+}
+
+// A skip ends in the frame a round begins in, once the one it started in is over.
+void EndSkipAt(bool inRound) {
+  Player& player = Current().player;
+  if (!player.skipping) return;
+  if (!inRound) {
+    player.skippedOutOfRound = true;
+  } else if (player.skippedOutOfRound) {
+    player.skipping = false;
+    RestartPace();
+  }
+}
+
+// The keys of the person watching, read from the host: each acts once when
+// pressed, and none of them reaches the game.
+void ReadViewerKeys() {
+  Player& player = Current().player;
+  constexpr std::array<int, 6> keys{VK_ESCAPE, '1', '2', '3', '4', 'N'};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const bool down = Inner().KeyDown(keys[i]);
+    const bool pressed = down && !player.viewerKeys[i];
+    player.viewerKeys[i] = down;
+    if (!pressed) continue;
+    if (keys[i] == VK_ESCAPE) {
+      StopPlayback();
+    } else if (keys[i] == 'N') {
+      Skip();
+    } else {
+      ChangeSpeed(playSpeeds[i - 1]);
+    }
+  }
+}
+
 // Waits, giving the processor to the host, until the reading is due.
 void Pace(DWORD reading) {
   Player& player = Current().player;
@@ -246,18 +320,18 @@ void Pace(DWORD reading) {
     player.hostStart = Inner().TickCount();
     return;
   }
-  for (;;) {
-    if (player.closeRequested) return;
-    const DWORD elapsed = Inner().TickCount() - player.hostStart;
-    const DWORD due = reading - player.firstTick;
-    if (static_cast<LONG>(elapsed - due) >= 0) return;
-    Inner().Idle(due - elapsed);
+  for (bool waited = false;; waited = true) {
     // The host's own events (its close button, its fullscreen keys) go on
     // being taken while the demo waits.
     host::Event event;
-    while (Inner().PollEvent(&event))
+    while (waited && Inner().PollEvent(&event))
       if (event.kind == host::EventKind::Close) StopPlayback();
-    if (Inner().KeyDown(VK_ESCAPE)) StopPlayback();
+    ReadViewerKeys();
+    if (player.closeRequested || player.skipping) return;
+    const DWORD elapsed = Inner().TickCount() - player.hostStart;
+    const DWORD due = (reading - player.firstTick) / static_cast<DWORD>(player.speed);
+    if (static_cast<LONG>(elapsed - due) >= 0) return;
+    Inner().Idle(due - elapsed);
   }
 }
 
@@ -266,7 +340,7 @@ DWORD PlayTick() {
   Player& player = state.player;
   DWORD reading = player.lastTick;
   if (!player.closeRequested && player.clock.Left() > 0 && player.clock.Next(&reading)) {
-    if (player.settings.paced) Pace(reading);
+    if (player.settings.paced && !player.skipping) Pace(reading);
   } else if (!player.closeRequested && !player.ended) {
     // The game asks for more than was recorded.
     OutOfSync(state.frames, "clock");
@@ -332,6 +406,7 @@ void FrameEnded() {
   } else if (state.mode == Mode::Play) {
     Player& player = state.player;
     if (player.ended) return;
+    EndSkipAt(facts.inRound);
     if (frame > player.demo.trailer.frames) return OutOfSync(frame, "frames");
     if (frame % checkEvery == 0 && !CompareCheck(frame)) return;
     player.result.frames = frame;
@@ -377,6 +452,7 @@ void StartPlayback(const Demo& demo, const PlaySettings& settings) {
   OpenFeed(player.sound, player.demo.channels[SoundChannel], ReadSound);
   player.checks = ChannelReader(player.demo.channels[CheckChannel], 0);
   player.result.checksTotal = demo.trailer.checks;
+  if (IsPlaySpeed(settings.speed)) player.speed = settings.speed;
 }
 
 bool Playing() { return Current().mode == Mode::Play; }
@@ -398,6 +474,24 @@ PlayResult PlaybackResult() {
   return result;
 }
 
+bool IsPlaySpeed(int speed) {
+  return std::find(playSpeeds.begin(), playSpeeds.end(), speed) != playSpeeds.end();
+}
+
+bool SetPlaybackSpeed(int speed) {
+  if (!IsPlaySpeed(speed)) return false;
+  if (Current().mode == Mode::Play) ChangeSpeed(speed);
+  return true;
+}
+
+int PlaybackSpeed() { return Current().mode == Mode::Play ? Current().player.speed : 1; }
+
+void SkipToNextRound() {
+  if (Current().mode == Mode::Play) Skip();
+}
+
+bool SkippingToNextRound() { return Current().mode == Mode::Play && Current().player.skipping; }
+
 std::uint32_t FramesRun() { return Current().frames; }
 
 DWORD LastFrameTick() { return Current().lastFrameTick; }
@@ -417,6 +511,15 @@ namespace {
 void HostIdle(DWORD milliseconds) {
   if (idleHook) idleHook();
   Inner().Idle(milliseconds);
+}
+
+// The wait the game's loop allows, in the host's time: its own clock runs
+// `speed` times as fast, and a skip waits for nothing.
+DWORD PlayIdle(DWORD milliseconds) {
+  const Player& player = Current().player;
+  if (player.skipping) return 0;
+  if (milliseconds == 0xFFFFFFFF) return milliseconds;
+  return milliseconds / static_cast<DWORD>(player.speed);
 }
 
 // Stands in for the seam it wraps: keeps or hands out the values a game's
@@ -627,7 +730,10 @@ class Tap final : public host::Seam {
                   std::string* why) override {
     State& state = Current();
     std::string shown = title ? title : "";
-    if (state.mode == Mode::Play) shown += " - replay";
+    if (state.mode == Mode::Play) {
+      state.player.title = shown;
+      shown = ReplayTitle();
+    }
     const bool opened = Inner().OpenWindow(shown.c_str(), x, y, clientWidth, clientHeight, why);
     if (opened) state.windowOpen = true;
     return opened;
@@ -640,7 +746,7 @@ class Tap final : public host::Seam {
     if (state.mode == Mode::Off || state.idleDepth > 0) return HostIdle(milliseconds);
     ++state.idleDepth;
     state.looksThisIdle = 0;
-    HostIdle(milliseconds);
+    HostIdle(state.mode == Mode::Play ? PlayIdle(milliseconds) : milliseconds);
     if (state.mode == Mode::Record) {
       ChangeLog& log = state.recorder.idle;
       if (state.looksThisIdle == 0) {
@@ -681,7 +787,7 @@ class Tap final : public host::Seam {
       if (!player.ended && player.clock.Left() == 0 && player.lastCheckFrame <= state.frames &&
           player.result.checksMatched + 1 == player.result.checksTotal)
         FinishPlayback();
-      if (player.settings.paced && Inner().KeyDown(VK_ESCAPE)) StopPlayback();
+      if (player.settings.paced) ReadViewerKeys();
     }
   }
 
@@ -700,9 +806,18 @@ class Tap final : public host::Seam {
   bool DrawingWanted() override {
     if (!Inner().DrawingWanted()) return false;
     State& state = Current();
-    if (state.mode != Mode::Play || !state.player.settings.drawOnlyChecked) return true;
+    if (state.mode != Mode::Play) return true;
+    Player& player = state.player;
+    if (player.skipping) {
+      // The round the skip lands on has begun in this frame: it is shown.
+      const GameFacts facts = ReadGameFacts();
+      EndSkipAt(facts.inRound);
+      if (!player.skipping) return true;
+    } else if (!player.settings.drawOnlyChecked) {
+      return true;
+    }
     const std::uint32_t frame = state.frames + 1;  // the frame running, or the next
-    if (frame % checkEvery == 0 || frame >= state.player.demo.trailer.frames) return true;
+    if (frame % checkEvery == 0 || frame >= player.demo.trailer.frames) return true;
     return ReadGameFacts().roundOver;
   }
 
@@ -711,10 +826,20 @@ class Tap final : public host::Seam {
   void SetWindowIcon(const std::uint32_t* argb, int width, int height) override {
     Inner().SetWindowIcon(argb, width, height);
   }
+  void SetWindowTitle(const char* title) override {
+    State& state = Current();
+    if (state.mode != Mode::Play) return Inner().SetWindowTitle(title);
+    state.player.title = title ? title : "";
+    Inner().SetWindowTitle(ReplayTitle().c_str());
+  }
+  // A skip shows no frame and plays no sound: the game's path depends on
+  // neither (whether a sound still plays is the demo's to say).
   void Present(const std::uint32_t* pixels, int width, int height) override {
+    if (SkippingToNextRound()) return;
     Inner().Present(pixels, width, height);
   }
   bool PlayWave(const BYTE* wave, std::size_t size, DWORD durationMs) override {
+    if (SkippingToNextRound()) return true;
     return Inner().PlayWave(wave, size, durationMs);
   }
   bool MusicLoad(const char* path) override { return Inner().MusicLoad(path); }

@@ -20,6 +20,10 @@ Player::Ending Player::Play(const std::string& path, const std::string& musicFro
     failure_ = "out of sync at frame " + std::to_string(result_.frame) + " (" + result_.what + ")";
     return Ending::OutOfSync;
   }
+  if (result_.stopped) {
+    failure_ = "stopped at frame " + std::to_string(result_.frames);
+    return Ending::Stopped;
+  }
   if (!result_.finished) {
     failure_ = "the game ended with exit code " + std::to_string(gameExitCode_) + " before the demo did";
     return Ending::Unfinished;

@@ -9,6 +9,7 @@ demo::GameFacts ReadGameFacts() {
   facts.lives = livesLeft;
   facts.baseHitPoints = baseHitPoints;
   facts.roundOver = gameOver != 0;
+  facts.inRound = attractMode == 0 && gameOver == 0;
   for (int i = 0; i < demo::tableSize; ++i) facts.table[i] = highScores[i];
   return facts;
 }

@@ -1,6 +1,7 @@
 // The message queue and the loop's view of it: posted messages, the quit
 // request, paint requests, and the host's events turned into messages.
 #include <deque>
+#include <string>
 
 #include "platform/hosts/host.h"
 #include "platform/hosts/seam.h"
@@ -24,6 +25,30 @@ struct Queue {
 Queue& Messages() {
   static Queue queue;
   return queue;
+}
+
+// A pause is an inactive window the player asked for: the program sleeps as
+// it does without the focus, and only the pause key wakes it, whatever the
+// focus does meanwhile. Without the focus the key does nothing.
+struct Pause {
+  bool paused = false;
+  bool focusLost = false;
+};
+
+Pause& Paused() {
+  static Pause pause;
+  return pause;
+}
+
+constexpr const char* pausedTitle = " - paused";
+
+void TogglePause(const std::shared_ptr<Window>& window) {
+  Pause& pause = Paused();
+  if (pause.focusLost) return;
+  pause.paused = !pause.paused;
+  Activate(pause.paused ? nullptr : window);
+  const std::string title = pause.paused ? window->title + pausedTitle : window->title;
+  host::Installed().SetWindowTitle(title.c_str());
 }
 
 MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -63,10 +88,15 @@ void PumpHostEvents() {
     Queue& queue = Messages();
     switch (event.kind) {
       case host::EventKind::Activate:
-        Activate(window);
+        Paused().focusLost = false;
+        if (!Paused().paused) Activate(window);
         break;
       case host::EventKind::Deactivate:
+        Paused().focusLost = true;
         Activate(nullptr);
+        break;
+      case host::EventKind::PauseKey:
+        TogglePause(window);
         break;
       case host::EventKind::Close:
         queue.posted.push_back(MakeMessage(window->handle, WM_CLOSE, 0, 0));
@@ -93,6 +123,7 @@ void PumpHostEvents() {
 
 void ResetMessages() {
   Messages() = Queue{};
+  Paused() = Pause{};
   pace::Reset();
 }
 

@@ -15,7 +15,7 @@ constexpr std::string_view bodyTag = "body ";
 constexpr std::string_view crcTag = "crc32 ";
 // The longest header or trailer line read; a trailer of many rounds is long.
 constexpr std::size_t longestLine = 8u << 20;
-constexpr int largestKind = static_cast<int>(EventKind::MouseUp);
+constexpr int largestKind = static_cast<int>(EventKind::PauseKey);
 constexpr std::int64_t largestCoordinate = 1 << 20;
 constexpr std::int64_t largestScreenSide = 1 << 20;
 constexpr std::int64_t largestStanding = 1'000'000'000;
@@ -221,6 +221,7 @@ class PassCounter {
         break;
       case EventKind::Activate:
       case EventKind::Deactivate:
+      case EventKind::PauseKey:
         break;
     }
     return true;

@@ -27,8 +27,18 @@ namespace demo {
 // The format's own plain types: the values a host hands the layer, as the
 // file stores them. The recorder converts the host's types to these.
 using Tick = std::uint32_t;  // a reading of the millisecond clock, wrapping at 32 bits
-// Stored as their number: the order never changes.
-enum class EventKind : std::uint8_t { Activate, Deactivate, Close, Expose, MouseMove, MouseDown, MouseUp };
+// Stored as their number: the order never changes, and a new kind comes last
+// (PauseKey, the player's pause key, came after the first demos were made).
+enum class EventKind : std::uint8_t {
+  Activate,
+  Deactivate,
+  Close,
+  Expose,
+  MouseMove,
+  MouseDown,
+  MouseUp,
+  PauseKey
+};
 struct Event {
   EventKind kind = EventKind::Activate;
   int x = 0;  // client coordinates for mouse events

@@ -5,15 +5,16 @@
 namespace demo {
 
 std::string SummaryJson(const Header& header, const Summary& summary) {
-  return json::Value{{"version", formatVersion},
-                     {"game", json::Printable(header.game)},
-                     {"build", json::Printable(header.build)},
-                     {"startTick", header.startTick},
-                     {"frames", summary.frames},
-                     {"rounds", json::RoundsValue(summary.rounds)},
-                     {"table", json::TableValue(summary.table)},
-                     {"checks", {{"matched", summary.checksMatched}, {"total", summary.checksTotal}}}}
-      .dump();
+  json::Value line{{"version", formatVersion},
+                   {"game", json::Printable(header.game)},
+                   {"build", json::Printable(header.build)},
+                   {"startTick", header.startTick},
+                   {"frames", summary.frames},
+                   {"rounds", json::RoundsValue(summary.rounds)},
+                   {"table", json::TableValue(summary.table)},
+                   {"checks", {{"matched", summary.checksMatched}, {"total", summary.checksTotal}}}};
+  if (summary.stopped) line["stopped"] = true;
+  return line.dump();
 }
 
 }  // namespace demo

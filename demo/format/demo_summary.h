@@ -18,6 +18,9 @@ struct Summary {
   Table table{};
   std::uint32_t checksMatched = 0;
   std::uint32_t checksTotal = 0;
+  // Ended early by the person watching (or the window's close) at `frames`;
+  // the line says so only then.
+  bool stopped = false;
 };
 
 std::string SummaryJson(const Header& header, const Summary& summary);

@@ -25,13 +25,17 @@ bool OpenWindow(const char* title, int x, int y, int clientWidth, int clientHeig
 void CloseWindow();
 // Icon pixels: 0xAARRGGBB, rows top-down.
 void SetWindowIcon(const std::uint32_t* argb, int width, int height);
+// Gives the open window a new title (UTF-8).
+void SetWindowTitle(const char* title);
 // Shows a finished picture of the whole client area.
 void Present(const std::uint32_t* pixels, int width, int height);
 // Size of the primary screen in pixels.
 void ScreenSize(int* width, int* height);
 
 // ---- Events ----------------------------------------------------------------------
-enum class EventKind { Activate, Deactivate, Close, Expose, MouseMove, MouseDown, MouseUp };
+// PauseKey is the player's pause key (P or Pause): it pauses the program as
+// losing the focus does, and the next one resumes it.
+enum class EventKind { Activate, Deactivate, Close, Expose, MouseMove, MouseDown, MouseUp, PauseKey };
 struct Event {
   EventKind kind;
   int x = 0;  // client coordinates for mouse events

@@ -9,6 +9,7 @@ void Seam::CloseWindow() { host::CloseWindow(); }
 void Seam::SetWindowIcon(const std::uint32_t* argb, int width, int height) {
   host::SetWindowIcon(argb, width, height);
 }
+void Seam::SetWindowTitle(const char* title) { host::SetWindowTitle(title); }
 void Seam::Present(const std::uint32_t* pixels, int width, int height) {
   host::Present(pixels, width, height);
 }

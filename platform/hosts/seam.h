@@ -28,6 +28,7 @@ class Seam {
                           std::string* why);
   virtual void CloseWindow();
   virtual void SetWindowIcon(const std::uint32_t* argb, int width, int height);
+  virtual void SetWindowTitle(const char* title);
   virtual void Present(const std::uint32_t* pixels, int width, int height);
   virtual void ScreenSize(int* width, int* height);
   virtual bool PollEvent(Event* event);

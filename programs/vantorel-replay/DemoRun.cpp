@@ -81,6 +81,7 @@ DemoOutcome PlayDemo(const DemoSettings& settings) {
       outcome.failure = player.Failure();
       return outcome;
     case demo::Player::Ending::OutOfSync:
+    case demo::Player::Ending::Stopped:
     case demo::Player::Ending::Unfinished:
       outcome.exitCode = exitFailed;
       outcome.failure = player.Failure();

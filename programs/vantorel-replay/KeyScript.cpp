@@ -86,6 +86,13 @@ std::optional<KeyScript> KeyScript::Parse(std::istream& text, ScriptError* error
                   "frame " + std::to_string(at) + " comes after frame " + std::to_string(previousFrame));
     }
 
+    if (words[1] == "pause") {
+      if (words.size() > 2) return fail(lineNumber, "'pause' stands alone on its line");
+      script.changes_.push_back(Change{at, false, true, 0});
+      previousFrame = at;
+      continue;
+    }
+
     if (deactivate || activate) {
       if (words.size() > 2) return fail(lineNumber, "'" + words[1] + "' stands alone on its line");
       if (deactivate) {
@@ -94,7 +101,7 @@ std::optional<KeyScript> KeyScript::Parse(std::istream& text, ScriptError* error
       } else {
         if (openDeactivateLine == 0) return fail(lineNumber, "activate without a deactivate before it");
         openDeactivateLine = 0;
-        script.changes_.push_back(Change{at, true, 0});
+        script.changes_.push_back(Change{at, true, false, 0});
       }
       previousFrame = at;
       continue;
@@ -106,7 +113,7 @@ std::optional<KeyScript> KeyScript::Parse(std::istream& text, ScriptError* error
     bool none = false;
     for (std::size_t i = 1; i < words.size(); ++i) {
       const std::string& word = words[i];
-      if (word == "deactivate" || word == "activate")
+      if (word == "deactivate" || word == "activate" || word == "pause")
         return fail(lineNumber, "'" + word + "' stands alone on its line");
       std::optional<unsigned> bits = KeyBitsOf(word);
       if (!bits) return fail(lineNumber, "unknown word " + Shown(word));
@@ -115,7 +122,7 @@ std::optional<KeyScript> KeyScript::Parse(std::istream& text, ScriptError* error
     }
     if (none && words.size() > 2) return fail(lineNumber, "'none' stands alone on its line");
 
-    script.changes_.push_back(Change{at, false, keys});
+    script.changes_.push_back(Change{at, false, false, keys});
     lastKeyFrame = at;
     previousFrame = at;
   }
@@ -134,6 +141,8 @@ FrameInput KeyScript::ForFrame(int frame) {
     // Changes of an earlier frame were applied then; only this frame's focus switches remain to deliver.
     if (change.focus) {
       if (change.frame == frame) ++input.focusSwitches;
+    } else if (change.pause) {
+      if (change.frame == frame) ++input.pauses;
     } else {
       held_ = change.keys;
     }

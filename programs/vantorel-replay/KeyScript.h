@@ -7,6 +7,8 @@
 //                        (left, right, space, enter, or none)
 //   FRAME deactivate     the window loses the focus just before frame FRAME
 //   FRAME activate       ... and gets it back; always right after its deactivate
+//   FRAME pause          the pause key is pressed just before frame FRAME, and
+//                        again a second later
 // Frames count from 1 and the lines come in ascending frame order; '#' starts
 // a comment line.
 #pragma once
@@ -29,6 +31,7 @@ enum KeyBits : unsigned {
 struct FrameInput {
   unsigned keys = 0;      // KeyBits held while the frame runs
   int focusSwitches = 0;  // deactivate/activate pairs delivered just before it
+  int pauses = 0;         // pauses of a second each, after the focus switches
 };
 
 // Input for frames 1, 2, 3, ..., asked for once each and in that order.
@@ -53,7 +56,8 @@ class KeyScript : public InputSource {
  private:
   struct Change {
     int frame;
-    bool focus;     // a deactivate/activate pair; otherwise a change of keys
+    bool focus;     // a deactivate/activate pair
+    bool pause;     // a pause; with neither, a change of keys
     unsigned keys;  // for a change of keys
   };
 

@@ -36,6 +36,11 @@ class Driver {
         Deliver(host::EventKind::Activate);
         --focusSwitchesLeft_;
         break;
+      case Phase::Paused:
+        if (FrameRan()) return Fail("a frame ran while the game was paused");
+        Deliver(host::EventKind::PauseKey);
+        --pausesLeft_;
+        break;
       case Phase::Prepare:
         break;
     }
@@ -46,7 +51,7 @@ class Driver {
   const std::string& Failure() const { return failure_; }
 
  private:
-  enum class Phase { Prepare, Deactivated, Armed, Closing };
+  enum class Phase { Prepare, Deactivated, Paused, Armed, Closing };
 
   // What changes when a frame runs: a frame that paints presents a picture,
   // and a frame of the end-of-round pause counts endDelay down.
@@ -76,6 +81,7 @@ class Driver {
       // one needs the tick strictly past the previous tick + frameDelay.
       if (frame > 1) headless::SetTickCount(lastFrameTick_ + static_cast<DWORD>(FrameDelay()) + 1);
       focusSwitchesLeft_ = input.focusSwitches;
+      pausesLeft_ = input.pauses;
       prepared_ = true;
     }
 
@@ -84,6 +90,13 @@ class Driver {
       headless::AdvanceTime(inactiveMilliseconds);
       before_ = Observe();
       phase_ = Phase::Deactivated;
+      return;
+    }
+    if (pausesLeft_ > 0) {
+      Deliver(host::EventKind::PauseKey);
+      headless::AdvanceTime(inactiveMilliseconds);
+      before_ = Observe();
+      phase_ = Phase::Paused;
       return;
     }
 
@@ -152,6 +165,7 @@ class Driver {
   Phase phase_ = Phase::Prepare;
   bool prepared_ = false;
   int focusSwitchesLeft_ = 0;
+  int pausesLeft_ = 0;
   int framesRun_ = 0;
   DWORD frameTick_ = 0;
   DWORD lastFrameTick_ = 0;

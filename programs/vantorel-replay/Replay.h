@@ -6,7 +6,7 @@
 // (previous tick + frameDelay + 1). A focus switch before a frame moves the
 // clock to the frame's due time, takes the focus away, lets the clock run on
 // by a second while no frame may run, and gives the focus back; the frame
-// then runs at once.
+// then runs at once. A pause does the same with the pause key, pressed twice.
 #pragma once
 
 #include <functional>
@@ -20,7 +20,7 @@
 
 namespace replay {
 
-// How long the window stays inactive at each focus switch, in milliseconds.
+// How long the window stays inactive at each focus switch or pause, in milliseconds.
 constexpr DWORD inactiveMilliseconds = 1000;
 
 struct Shot {

@@ -37,7 +37,32 @@ constexpr const char* usage =
     "[--shot K:FILE.png]... [--dir DIR]\n"
     "       (either form may add --record FILE.vdemo and --language fa|en)\n"
     "       vantorel-replay --demo FILE.vdemo [--dump FILE] [--shot K:FILE.png]...\n"
-    "       vantorel-replay --verify FILE.vdemo\n";
+    "       vantorel-replay --verify FILE.vdemo\n"
+    "       vantorel-replay --help\n";
+
+// What --help adds to the usage.
+constexpr const char* help =
+    "\n"
+    "Runs the real game on the headless host, frame by frame: from a start tick and\n"
+    "a key script, from a seeded stream of random keys (a soak), or from a demo.\n"
+    "\n"
+    "  --start-tick T     the clock's reading at the first frame\n"
+    "  --frames N         how many frames to run\n"
+    "  --keys FILE        the key script (none: no key is ever held)\n"
+    "  --soak SEED        random keys from this seed; --max-sprites M fails the run\n"
+    "                     when the sprite list grows past M\n"
+    "  --dump FILE        one line of JSON for each frame\n"
+    "  --shot K:FILE.png  the window's pixels after frame K\n"
+    "  --dir DIR          the game's folder (Music.mid, HiScores.dat)\n"
+    "  --record FILE      also record the run as a demo\n"
+    "  --language fa|en   the pictures' language of a recorded run\n"
+    "  --demo FILE        play a demo, with the same dump a key script gives\n"
+    "  --verify FILE      play a demo as fast as it goes and print its summary\n"
+    "  --help             show this help and exit\n"
+    "\n"
+    "Exit status: 0 every frame ran (a demo: every check matched); 1 the run failed\n"
+    "or the demo went out of sync; 2 bad arguments, a bad key script or a file\n"
+    "that is not a readable demo.\n";
 
 constexpr int exitFailed = 1;
 constexpr int exitBadInput = 2;
@@ -79,6 +104,8 @@ std::string CannotWriteDump(const std::string& path) { return "cannot write the 
 struct BadArguments {
   std::string why;
 };
+// --help was given: nothing is run.
+struct HelpAsked {};
 
 Arguments ParseArguments(int argc, char** argv) {
   Arguments arguments;
@@ -92,7 +119,9 @@ Arguments ParseArguments(int argc, char** argv) {
       return BadArguments{"bad value for " + option + ": " + Shown(text)};
     };
 
-    if (option == "--start-tick") {
+    if (option == "--help" || option == "-h") {
+      throw HelpAsked{};
+    } else if (option == "--start-tick") {
       const std::string text = value();
       arguments.startTick = ParseNumber<DWORD>(text, 0, 0xFFFFFFFFu);
       if (!arguments.startTick) throw bad(text);
@@ -207,6 +236,9 @@ int main(int argc, char** argv) {
   Arguments arguments;
   try {
     arguments = ParseArguments(argc, argv);
+  } catch (const HelpAsked&) {
+    std::cout << usage << help;
+    return 0;
   } catch (const BadArguments& error) {
     Complain(error.why);
     std::cerr << usage;

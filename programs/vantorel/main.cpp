@@ -68,8 +68,11 @@ std::string ChosenLanguage() {
 }
 
 // Writes the recorded game where the launcher asked; a failure is said in
-// one line and changes nothing else.
+// one line and changes nothing else. The demos folder keeps games: a launch
+// that finished no round leaves nothing there and pushes no game out. A file
+// the player named is written whatever was played.
 void KeepRecording(const std::string& file, const std::string& folder) {
+  if (file.empty() && demo::FinishedRounds().empty()) return;
   const std::string bytes = demo::RecordedDemo();
   if (bytes.empty()) return;
   std::string path = file;
@@ -87,14 +90,25 @@ void KeepRecording(const std::string& file, const std::string& folder) {
   if (file.empty()) demo::PruneDemos(folder, ReadGameFacts().table, demosKept);
 }
 
+// The speed a replay starts at; another value than the player's speeds is
+// said and the demo's own is played, as a bad display setting is.
+int ChosenSpeed() {
+  const std::string speed = Environment("VANTOREL_SPEED");
+  if (speed.empty()) return 1;
+  for (int offered : demo::playSpeeds)
+    if (speed == std::to_string(offered)) return offered;
+  std::fprintf(stderr, "vantorel: VANTOREL_SPEED=%s is not 1, 2, 4 or 8; playing at 1\n", speed.c_str());
+  return 1;
+}
+
 int PlayDemo(const std::string& path, int argc, char** argv) {
   std::error_code error;
   const std::string here = std::filesystem::current_path(error).string();
   demo::Player player;
-  const demo::Player::Ending ending =
-      player.Play(path, here, demo::PlaySettings{.paced = true, .drawOnlyChecked = false},
-                  // Shown with the pictures it was played with, whatever the player's own.
-                  [&] { return RunGame(*ResourcesIn(player.DemoHeader().language), argc, argv); });
+  const demo::Player::Ending ending = player.Play(
+      path, here, demo::PlaySettings{.paced = true, .drawOnlyChecked = false, .speed = ChosenSpeed()},
+      // Shown with the pictures it was played with, whatever the player's own.
+      [&] { return RunGame(*ResourcesIn(player.DemoHeader().language), argc, argv); });
   switch (ending) {
     case demo::Player::Ending::Unreadable:
       std::fprintf(stderr, "vantorel: %s: %s\n", path.c_str(), player.Failure().c_str());
@@ -107,11 +121,17 @@ int PlayDemo(const std::string& path, int argc, char** argv) {
   }
   const bool outOfSync = ending == demo::Player::Ending::OutOfSync;
 #ifdef __EMSCRIPTEN__
+  // A replay stopped early says so in the summary ("stopped"), not as a failure.
   webdemo::ReplayEnded(player.SummaryLine(), outOfSync ? player.Failure() : "");
 #endif
   if (outOfSync) {
     std::fprintf(stderr, "vantorel: %s: %s\n", path.c_str(), player.Failure().c_str());
     return exitOutOfSync;
+  }
+  if (ending == demo::Player::Ending::Stopped) {
+    std::printf("vantorel: %s: %s\n", path.c_str(), player.Failure().c_str());
+  } else if (ending == demo::Player::Ending::InSync) {
+    std::printf("vantorel: %s: played to its end, every check matched\n", path.c_str());
   }
   return player.GameExitCode();
 }

@@ -307,6 +307,10 @@ TEST(DemoFileTest, ValuesOutOfRangeInTheBodyAreRefused) {
   EXPECT_NE(error.reason.find("out of range"), std::string::npos) << error.reason;
 
   made = SmallDemo();
+  made.channels[demo::EventChannel] = std::string("\x00\x08", 2);  // the first kind after PauseKey
+  EXPECT_FALSE(ReadDemo(WriteDemo(made), &read, &error));
+
+  made = SmallDemo();
   made.channels[demo::KeyChannel] = std::string("\x00\x25\x02", 3);
   EXPECT_FALSE(ReadDemo(WriteDemo(made), &read, &error));
   // A clock that claims more readings than its bytes can hold.

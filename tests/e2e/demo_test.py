@@ -3,12 +3,15 @@
 
 Starts `vantorel` on a private Xvfb with VANTOREL_RECORD, plays it with real
 keys for at least 20 seconds (Enter, steering both ways, firing, the focus
-taken away by another window and given back), and closes it with SIGTERM.
+taken away by another window and given back, a pause with P, the sound off
+and on with M), and closes it with SIGTERM.
 The demo must verify on the headless replay tool with every check matching,
 and its summary's table must be the HiScores.dat the live game wrote. Then
 the demo is shown in the window with --play's variable: the title says it is
-a replay, Esc ends it at once, and neither the table nor the demos change.
-Last, a demo that cannot be written costs one line on stderr and nothing else.
+a replay and at which speed (4 makes it 8x), Esc stops it at once and says
+so, and neither the table nor the demos change.
+A launch closed on the title leaves the demos folder as it was. Last, a demo
+that cannot be written costs one line on stderr and nothing else.
 
     demo_test.py <vantorel> <vantorel-replay> <Music.mid> <resources/bitmaps>
 """
@@ -42,7 +45,9 @@ def main():
         demo = os.path.join(work, "live.vdemo")
 
         server = session.start_server()
-        game = session.start_game(program, {"SDL_AUDIODRIVER": "dummy", "VANTOREL_RECORD": demo})
+        settings = os.path.join(work, "settings")
+        game = session.start_game(program, {"SDL_AUDIODRIVER": "dummy", "VANTOREL_RECORD": demo,
+                                            "VANTOREL_SETTINGS": settings})
         game.find_window()
         game.focus()
         geometry = game.geometry()
@@ -64,6 +69,28 @@ def main():
         server.run("xdotool", "windowfocus", "--sync", other_window, timeout=10)
         time.sleep(1.0)
         game.focus()
+
+        # P pauses the round: the title says so and the picture stands still
+        # until P again. The demo holds the pause, and verifies below.
+        def title():
+            return server.run("xdotool", "getwindowname", game.window, check=False).strip()
+        game.key("key", "p")
+        xs.poll("the title to say the game is paused", 10, lambda: title() == "Vantorel - paused")
+        still = xs.Screenshot(server, geometry).data
+        time.sleep(1.0)
+        xs.check(xs.Screenshot(server, geometry).data == still, "the picture moved while the game was paused")
+        game.key("key", "p")
+        xs.poll("the title to say the game plays again", 10, lambda: title() == "Vantorel")
+
+        # M switches the sound off and on again while the round goes on, and
+        # keeps the choice; the demo verifies all the same.
+        def kept():
+            return open(settings).read() if os.path.exists(settings) else ""
+        game.key("key", "m")
+        xs.poll("M to be kept", 10, lambda: kept() == "muted=1\n")
+        time.sleep(0.5)
+        game.key("key", "m")
+        xs.poll("M again to be kept", 10, lambda: kept() == "muted=0\n")
 
         # Play on until the time is up: steer to and fro while firing.
         direction = "Left"
@@ -97,9 +124,16 @@ def main():
         # ---- Watching it: a replay, ended by Esc, changes nothing ----
         before = sorted(os.listdir(work))
         watch = session.start_game(program, {"SDL_AUDIODRIVER": "dummy", "VANTOREL_PLAY": demo})
-        watch.find_window("Vantorel - replay")
+        watch.find_window("Vantorel - replay 1.+")
         watch.focus()
         time.sleep(1.0)
+        # 4: eight times the speed, which the title says. Held a moment, as a
+        # hand does: the replay looks at its keys once a pass of its loop.
+        watch.key("keydown", "4")
+        time.sleep(0.2)
+        watch.key("keyup", "4")
+        xs.poll("the title to give the speed", 10, lambda: server.run(
+            "xdotool", "search", "--name", "^Vantorel - replay 8.+$", check=False).strip())
         # Held a moment, as a hand does: the replay looks at Esc once a frame.
         def pressed_escape():
             server.run("xdotool", "keydown", "--window", watch.window, "Escape", check=False)
@@ -110,11 +144,28 @@ def main():
         xs.poll("the replay to end after Esc", 10, pressed_escape, interval=0.3)
         code = watch.stop()
         xs.check(code == 0, f"the replay ended with {code}")
+        xs.check("stopped at frame" in watch.output(), f"the replay did not say it was stopped: {watch.output()}")
         with open(table_path, "rb") as f:
             xs.check(f.read() == stored, "the replay changed HiScores.dat")
         after = sorted(name for name in os.listdir(work) if name not in ("game.out", "game.err"))
         xs.check(after == [n for n in before if n not in ("game.out", "game.err")],
                  f"the replay left files: {sorted(set(after) - set(before))}")
+
+        # ---- A launch closed on the title is no game: the demos folder keeps
+        # its 20 games as they were, none pushed out and nothing added
+        demos = os.path.join(work, "demos")
+        os.mkdir(demos)
+        kept = [f"2000-01-01_00-00-{second:02d}_0.vdemo" for second in range(20)]
+        for name in kept:
+            shutil.copy(demo, os.path.join(demos, name))
+        titled = session.start_game(program, {"SDL_AUDIODRIVER": "dummy", "VANTOREL_DEMOS": demos})
+        titled.find_window()
+        titled.focus()
+        xs.wait_for_title(titled, titled.geometry(), panel, 15)
+        code = titled.stop()
+        xs.check(code == 0, f"the game closed on the title ended with {code}")
+        left = sorted(os.listdir(demos))
+        xs.check(left == kept, f"a launch closed on the title changed the demos folder: {left}")
 
         # ---- A demo that cannot be written: one line, and the game ends as ever
         blocked = session.start_game(program, {"SDL_AUDIODRIVER": "dummy",

@@ -22,7 +22,11 @@ echo "ran in $(pwd)"
 echo "scale=${VANTOREL_SCALE-unset} fullscreen=${VANTOREL_FULLSCREEN-unset} arguments=$#"
 echo "integer=${VANTOREL_INTEGER-unset}"
 echo "language=${VANTOREL_LANGUAGE-unset}"
+echo "play=${VANTOREL_PLAY-unset} speed=${VANTOREL_SPEED-unset}"
+echo "settings=${VANTOREL_SETTINGS-unset}"
 """
+# A file that is there, for --play (the launcher only checks that it is a file).
+PLAYABLE = os.path.abspath(__file__)
 MY_MUSIC = b"the player's own music"
 
 
@@ -79,7 +83,7 @@ def check_tree(prefix, version):
 # must run in ("" when it must not run), and the forwarded scale and fullscreen.
 BASE_ENV = {"HOME": "{tmp}/home", "XDG_DATA_HOME": None, "VANTOREL_HOME": None,
             "VANTOREL_SCALE": None, "VANTOREL_FULLSCREEN": None, "VANTOREL_INTEGER": None,
-            "VANTOREL_LANGUAGE": None}
+            "VANTOREL_LANGUAGE": None, "VANTOREL_SPEED": None, "VANTOREL_SETTINGS": None}
 CASES = [
     ("help", ["--help"], {}, 0, "Usage: vantorel", "", None),
     ("short help", ["-h"], {}, 0, "--scale N", "", None),
@@ -99,6 +103,11 @@ CASES = [
     ("language in capitals", ["--language=EN"], {}, 2, "", "", None),
     ("empty language", ["--language="], {}, 2, "", "", None),
     ("language missing its value", ["--language"], {}, 2, "", "", None),
+    ("speed of 3", ["--play", PLAYABLE, "--speed", "3"], {}, 2, "", "", None),
+    ("speed of 16", ["--play", PLAYABLE, "--speed=16"], {}, 2, "", "", None),
+    ("speed missing its value", ["--play", PLAYABLE, "--speed"], {}, 2, "", "", None),
+    ("speed without a replay", ["--speed", "2"], {}, 2, "", "", None),
+    ("speed with a recording", ["--record", "x.vdemo", "--speed", "2"], {}, 2, "", "", None),
     ("default folder", [], {}, 0, "", "{tmp}/home/.local/share/vantorel", ("unset", "unset")),
     ("XDG_DATA_HOME", [], {"XDG_DATA_HOME": "{tmp}/data"}, 0, "", "{tmp}/data/vantorel", None),
     ("relative XDG_DATA_HOME ignored", [], {"XDG_DATA_HOME": "data"}, 0, "",
@@ -112,6 +121,10 @@ CASES = [
     ("English", ["--language", "en"], {}, 0, "language=en", "{tmp}/home/.local/share/vantorel", None),
     ("Persian with =", ["--language=fa"], {}, 0, "language=fa", "{tmp}/home/.local/share/vantorel", None),
     ("last language wins", ["--language", "en", "--language", "fa"], {}, 0, "language=fa",
+     "{tmp}/home/.local/share/vantorel", None),
+    ("replay at its own speed", ["--play", PLAYABLE], {}, 0, f"play={PLAYABLE} speed=unset",
+     "{tmp}/home/.local/share/vantorel", None),
+    ("replay at 8 times its speed", ["--speed=8", "--play", PLAYABLE], {}, 0, f"play={PLAYABLE} speed=8",
      "{tmp}/home/.local/share/vantorel", None),
     ("scale with =", ["--scale=2"], {}, 0, "", "{tmp}/home/.local/share/vantorel", ("2", "unset")),
     ("last scale wins", ["--scale", "2", "--scale", "4"], {}, 0, "", "{tmp}/home/.local/share/vantorel",
@@ -141,6 +154,7 @@ def run_case(launcher, music, version, case):
             return
         folder = folder.format(tmp=tmp)
         check(f"ran in {folder}\n" in done.stdout, f"{where}: expected the game to run in {folder}: {done.stdout}")
+        check(f"settings={folder}/settings\n" in done.stdout, f"{where}: the settings file is not in {folder}")
         with open(os.path.join(folder, "Music.mid"), "rb") as mine, open(music, "rb") as installed:
             check(mine.read() == installed.read(), f"{where}: Music.mid was not put in the folder")
         if forwarded:
@@ -177,6 +191,8 @@ ODD_CASES = [
      "vantorel: unexpected argument 'extra\\x1b[2J\\'\\\\' (try 'vantorel --help')", ""),
     ("a language the game lacks", ["--language", "english"], {}, [], 2,
      "vantorel: --language takes fa or en, not 'english' (try 'vantorel --help')", ""),
+    ("a speed the replay lacks", ["--speed", "3"], {}, [], 2,
+     "vantorel: --speed takes 1, 2, 4 or 8, not '3' (try 'vantorel --help')", ""),
     ("a scale above the game's range", ["--scale", "17"], {}, [], 2,
      "vantorel: --scale takes a whole number from 1 to 16, not '17' (try 'vantorel --help')", ""),
     ("the largest scale", ["--scale", "16"], {}, [], 0, "", "{tmp}/home/.local/share/vantorel"),

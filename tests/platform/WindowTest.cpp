@@ -282,6 +282,41 @@ TEST_F(WindowTest, PeekMessage_IdleHandlerCanDriveTheLoopToItsEnd) {
   EXPECT_LT(passes, 100);
 }
 
+// The pause key deactivates the window as a loss of focus does, and only the
+// key activates it again; the title says so meanwhile.
+TEST_F(WindowTest, PauseKey_KeepsTheWindowInactiveUntilPressedAgainWhateverTheFocusDoes) {
+  ShownWindow();  // active already
+  using host::EventKind;
+  struct Step {
+    EventKind event;
+    std::vector<WPARAM> activations;  // the WM_ACTIVATE it sends
+    const char* title;
+  };
+  const Step steps[] = {
+      {EventKind::PauseKey, {WA_INACTIVE}, "Vantorel - paused"},
+      {EventKind::Activate, {}, "Vantorel - paused"},  // the focus, regained, does not resume
+      {EventKind::Deactivate, {}, "Vantorel - paused"},
+      {EventKind::PauseKey, {}, "Vantorel - paused"},  // without the focus the key does nothing
+      {EventKind::Activate, {}, "Vantorel - paused"},
+      {EventKind::PauseKey, {WA_ACTIVE}, "Vantorel"},
+      {EventKind::Deactivate, {WA_INACTIVE}, "Vantorel"},
+      {EventKind::PauseKey, {}, "Vantorel"},
+      {EventKind::Activate, {WA_ACTIVE}, "Vantorel"},  // never paused: the focus resumes
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(static_cast<int>(&step - steps));
+    received.clear();
+    headless::QueueHostEvent({step.event});
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    std::vector<WPARAM> activations;
+    for (const Received& r : received)
+      if (r.message == WM_ACTIVATE) activations.push_back(r.wParam);
+    EXPECT_EQ(activations, step.activations);
+    EXPECT_EQ(headless::WindowTitle(), step.title);
+  }
+}
+
 TEST_F(WindowTest, HostEvents_BecomeActivationCloseAndMouseMessages) {
   HWND window = ShownWindow();  // active already
   using host::EventKind;

@@ -26,6 +26,7 @@ std::optional<KeyScript> Parse(const std::string& text, ScriptError* error = nul
 struct Expected {
   unsigned keys;
   int focusSwitches;
+  int pauses = 0;
 };
 
 void ExpectFrames(KeyScript& script, const std::vector<Expected>& frames) {
@@ -34,10 +35,11 @@ void ExpectFrames(KeyScript& script, const std::vector<Expected>& frames) {
     const FrameInput input = script.ForFrame(static_cast<int>(i) + 1);
     EXPECT_EQ(input.keys, frames[i].keys);
     EXPECT_EQ(input.focusSwitches, frames[i].focusSwitches);
+    EXPECT_EQ(input.pauses, frames[i].pauses);
   }
 }
 
-TEST(KeyScriptTest, Parse_HoldsEachLinesKeysUntilTheNextLineAndDeliversFocusSwitchesOnce) {
+TEST(KeyScriptTest, Parse_HoldsEachLinesKeysUntilTheNextLineAndDeliversFocusSwitchesAndPausesOnce) {
   std::optional<KeyScript> script = Parse(
       "# a round, a switch away and back, and two more\n"
       "2 enter\n"
@@ -52,7 +54,10 @@ TEST(KeyScriptTest, Parse_HoldsEachLinesKeysUntilTheNextLineAndDeliversFocusSwit
       "7 deactivate\n"
       "7 activate\n"
       "  # an indented comment\n"
-      "9 left right space enter\n");
+      "8 pause\n"
+      "9 left right space enter\n"
+      "9 pause\n"
+      "9 pause\n");
   ASSERT_TRUE(script.has_value());
   ExpectFrames(*script, {
                             {0, 0},
@@ -62,8 +67,8 @@ TEST(KeyScriptTest, Parse_HoldsEachLinesKeysUntilTheNextLineAndDeliversFocusSwit
                             {0, 1},
                             {0, 0},
                             {KeyRight, 2},
-                            {KeyRight, 0},
-                            {KeyLeft | KeyRight | KeySpace | KeyEnter, 0},
+                            {KeyRight, 0, 1},
+                            {KeyLeft | KeyRight | KeySpace | KeyEnter, 0, 2},
                             {KeyLeft | KeyRight | KeySpace | KeyEnter, 0},
                         });
 }
@@ -102,6 +107,10 @@ TEST(KeyScriptTest, Parse_RefusesMalformedLinesNamingTheLine) {
       {"4 deactivate left\n", 1, "'deactivate' stands alone"},
       {"4 left activate\n", 1, "'activate' stands alone"},
       {"4 none left\n", 1, "'none' stands alone"},
+      {"4 pause left\n", 1, "'pause' stands alone"},
+      {"4 left pause\n", 1, "'pause' stands alone"},
+      {"4 deactivate\n4 pause\n4 activate\n", 1, "not followed by '4 activate'"},
+      {"5 pause\n4 left\n", 2, "frame 4 comes after frame 5"},
       {"4 deactivate\n4 activate\n3 left\n", 3, "frame 3 comes after frame 4"},
   };
   for (const Case& c : cases) {

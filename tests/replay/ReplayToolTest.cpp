@@ -172,20 +172,30 @@ std::string WithoutField(std::string line, const std::string& key) {
 // The line without the clock and the music, which a focus switch changes.
 std::string GameOnly(const std::string& line) { return WithoutField(WithoutField(line, "tick"), "music"); }
 
-TEST(ReplayToolTest, FocusSwitch_PausesAndRestartsMusicAndRunsNoFrameWhileInactive) {
+// The pause key acts on the game as a focus switch does.
+TEST(ReplayToolTest, FocusSwitchOrPause_PausesAndRestartsMusicAndRunsNoFrameWhileInactive) {
   struct Case {
     const char* name;
     const char* keys;
     const char* switches;
     std::vector<std::string> music;  // in the line of frame 5
+    long long seconds;               // inactive before frame 5
   };
   const Case cases[] = {
-      {"during a round", "1 enter\n2 none\n", "5 deactivate\n5 activate\n", {"pause", "seek", "play"}},
+      {"during a round", "1 enter\n2 none\n", "5 deactivate\n5 activate\n", {"pause", "seek", "play"}, 1},
       {"twice before one frame",
        "1 enter\n2 none\n",
        "5 deactivate\n5 activate\n5 deactivate\n5 activate\n",
-       {"pause", "seek", "play", "pause", "seek", "play"}},
-      {"on the title screen", "", "5 deactivate\n5 activate\n", {}},
+       {"pause", "seek", "play", "pause", "seek", "play"},
+       2},
+      {"on the title screen", "", "5 deactivate\n5 activate\n", {}, 1},
+      {"paused during a round", "1 enter\n2 none\n", "5 pause\n", {"pause", "seek", "play"}, 1},
+      {"paused and switched away",
+       "1 enter\n2 none\n",
+       "5 deactivate\n5 activate\n5 pause\n",
+       {"pause", "seek", "play", "pause", "seek", "play"},
+       2},
+      {"paused on the title screen", "", "5 pause\n", {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,10 +206,9 @@ TEST(ReplayToolTest, FocusSwitch_PausesAndRestartsMusicAndRunsNoFrameWhileInacti
     EXPECT_EQ(MusicCommands(dump[4]), c.music);
     EXPECT_TRUE(MusicCommands(dump[5]).empty());
 
-    // Each switch keeps the window inactive for a second.
-    const long long switches = std::count(c.switches, c.switches + std::strlen(c.switches), '\n') / 2;
+    // Each switch or pause keeps the window inactive for a second.
     EXPECT_EQ(dump[4].at("tick").get<long long>() - dump[3].at("tick").get<long long>(),
-              frameSpacing + 1000 * switches);
+              frameSpacing + 1000 * c.seconds);
     EXPECT_EQ(dump[5].at("tick").get<long long>() - dump[4].at("tick").get<long long>(), frameSpacing);
     // No frame ran while the window was inactive: the game goes on exactly
     // as it does without the switch.
@@ -380,6 +389,19 @@ TEST(ReplayToolTest, BadArguments_ExitWithTwoAndTheUsage) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("usage: vantorel-replay"), std::string::npos) << result.err;
   }
+}
+
+TEST(ReplayToolTest, Help_PrintsTheUsageAndRunsNothing) {
+  Scratch dir;
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--start-tick", "1", "--help"}}) {
+    replaytest::ToolResult result = RunTool(arguments, dir.path());
+    EXPECT_EQ(result.exitCode, 0) << arguments.back();
+    EXPECT_EQ(result.out.rfind("usage: vantorel-replay", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("--verify FILE"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "HiScores.dat"));  // no game ran
 }
 
 TEST(ReplayToolTest, UnusableFiles_AreReportedWithTheirExitCodes) {

@@ -303,6 +303,71 @@ TEST_F(DiskAudio, PreparedSynthesizer_TakesTheFirstMidiFileAndPlaysIt) {
   std::filesystem::remove(path);
 }
 
+// M silences the music and the effect at the output only: both play on, the
+// host answers the game as before, and a second M brings them back where
+// they are. The choice is written to the settings file each time.
+TEST_F(DiskMusic, Mute_SilencesMusicAndEffectsAtTheOutputOnlyAndIsKept) {
+  const std::string settings = TempPath("settings");
+  setenv("VANTOREL_SETTINGS", settings.c_str(), 1);
+  static const std::vector<BYTE> tone = SineWave(2.0, 440);
+  ASSERT_FALSE(sdlhost::Muted());
+  sdlhost::ToggleMute();
+  EXPECT_TRUE(sdlhost::Muted());
+  EXPECT_TRUE(sdlhost::ReadMuted(settings.c_str()));
+  ASSERT_TRUE(host::MusicPlayFromStart());
+  Request effect = Make([] { EXPECT_TRUE(host::PlayWave(tone.data(), tone.size(), Milliseconds(2.0))); });
+  Stream::Advance(0.6);
+  EXPECT_TRUE(host::WavePlaying()) << "a sound plays on, unheard";
+  Request unmute = Make([] { sdlhost::ToggleMute(); });
+  Stream::Advance(0.6);
+  EXPECT_TRUE(host::WavePlaying());
+  ExpectSilent(effect.after, unmute.before, "muted");
+  ExpectLoud(unmute.after + Bytes(0.1), unmute.after + Bytes(0.5),
+             "heard again, within the chord and the tone");
+  EXPECT_FALSE(sdlhost::Muted());
+  EXPECT_FALSE(sdlhost::ReadMuted(settings.c_str()));
+  unsetenv("VANTOREL_SETTINGS");
+  std::filesystem::remove(settings);
+}
+
+TEST(MuteSetting, IsReadFromItsLineAndWrittenKeepingTheOthers) {
+  const std::string path = TempPath("settings-file");
+  struct Case {
+    const char* text;  // null: no file
+    bool muted;
+  };
+  const Case cases[] = {
+      {nullptr, false},
+      {"", false},
+      {"muted=1\n", true},
+      {"muted=1", true},
+      {"muted=0\n", false},
+      {"muted=yes\n", false},
+      {"muted=1\nmuted=0\n", false},
+      {"scale=2\nmuted=1\n", true},
+      {"\x01\xff\nmuted\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "no file");
+    std::filesystem::remove(path);
+    if (c.text) std::ofstream(path, std::ios::binary) << c.text;
+    EXPECT_EQ(sdlhost::ReadMuted(path.c_str()), c.muted);
+  }
+  std::filesystem::create_directory(path + ".folder");
+  EXPECT_FALSE(sdlhost::ReadMuted((path + ".folder").c_str()));
+
+  std::ofstream(path, std::ios::binary) << "scale=2\nmuted=0\nlanguage=en\n";
+  ASSERT_TRUE(sdlhost::WriteMuted(path.c_str(), true));
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "scale=2\nlanguage=en\nmuted=1\n");
+  EXPECT_TRUE(sdlhost::ReadMuted(path.c_str()));
+  // Nowhere to write: refused, and nothing is left behind.
+  EXPECT_FALSE(sdlhost::WriteMuted((path + ".folder/none/settings").c_str(), true));
+  EXPECT_FALSE(sdlhost::WriteMuted(nullptr, true));
+  std::filesystem::remove(path);
+  std::filesystem::remove_all(path + ".folder");
+}
+
 TEST(Music, LoadFailsForAMissingFileAndLeavesNothingToPlay) {
   EXPECT_FALSE(host::MusicLoad("/nonexistent/Music.mid"));
   EXPECT_FALSE(host::MusicPlayFromStart());

@@ -46,6 +46,8 @@ void SetScreenSize(int width, int height) {
 
 void FailNextWindow(bool fail) { Host().failNextWindow = fail; }
 void SetIdleHandler(std::function<void()> handler) { Host().idleHandler = std::move(handler); }
+
+DWORD IdleWait() { return Host().idleWait; }
 void QueueHostEvent(const host::Event& event) { Host().events.push_back(event); }
 
 int WindowWidth() { return Host().windowOpen ? Host().windowWidth : 0; }

@@ -43,6 +43,10 @@ void QueueHostEvent(const host::Event& event);
 // drive a program from inside its own message loop (move the clock, press
 // keys, post WM_CLOSE). An empty function removes it.
 void SetIdleHandler(std::function<void()> handler);
+// How long the host was allowed to wait at its last Idle, in milliseconds
+// (0xFFFFFFFF: until an event): a handler that moves the clock by it stands
+// for a host that waits as long as it may.
+DWORD IdleWait();
 
 // The main window's client pixels as last drawn, 0x00RRGGBB, rows top-down.
 // Empty when no window exists.
@@ -54,8 +58,8 @@ COLORREF WindowPixel(int x, int y);
 // How many finished pictures reached the "screen" (EndPaint, ReleaseDC).
 int PresentCount();
 bool SaveWindowPng(const std::string& path);
-// Whether the host window is open, and what it was opened with: the title and
-// the position of its outer frame on the screen.
+// Whether the host window is open, and what it was opened with: the title (as
+// last changed) and the position of its outer frame on the screen.
 bool WindowOpen();
 std::string WindowTitle();
 int WindowX();

@@ -20,6 +20,7 @@ struct HostState {
   int screenWidth = 1920;
   int screenHeight = 1080;
   std::function<void()> idleHandler;
+  DWORD idleWait = 0;
   bool insideIdleHandler = false;
   std::deque<host::Event> events;
 

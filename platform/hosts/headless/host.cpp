@@ -41,6 +41,10 @@ void SetWindowIcon(const std::uint32_t* argb, int width, int height) {
   Host().icon.height = height;
 }
 
+void SetWindowTitle(const char* title) {
+  if (Host().windowOpen) Host().windowTitle = title ? title : "";
+}
+
 void Present(const std::uint32_t* pixels, int width, int height) {
   if (!Host().windowOpen) return;
   Host().pixels = pixels;
@@ -61,7 +65,8 @@ bool PollEvent(Event* event) {
   return true;
 }
 
-void Idle(DWORD /*milliseconds*/) {
+void Idle(DWORD milliseconds) {
+  Host().idleWait = milliseconds;
   // A handler that runs a message loop of its own must not re-enter itself.
   if (!Host().idleHandler || Host().insideIdleHandler) return;
   Host().insideIdleHandler = true;

@@ -73,6 +73,7 @@ bool OpenDevice() {
     return false;
   }
   Mix_AllocateChannels(1);
+  sdlhost::ApplyMute();
   return true;
 }
 

@@ -9,9 +9,15 @@ namespace {
 
 bool IsEnter(SDL_Scancode code) { return code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER; }
 
+// P as the keyboard's layout places it, or the Pause key; held, it pauses once.
+bool IsPauseKey(const SDL_KeyboardEvent& key) {
+  return key.type == SDL_KEYDOWN && !key.repeat &&
+         (key.keysym.sym == SDLK_p || key.keysym.scancode == SDL_SCANCODE_PAUSE);
+}
+
 // Keys are polled, not sent as messages; only the host's own keys act here.
 // Alt+Enter and F11 switch between the window and fullscreen, and the Enter
-// of Alt+Enter never reaches the game.
+// of Alt+Enter never reaches the game. M switches the sound off and on.
 void HostKey(const SDL_KeyboardEvent& key) {
   const SDL_Scancode code = key.keysym.scancode;
   if (key.type == SDL_KEYUP) {
@@ -24,6 +30,8 @@ void HostKey(const SDL_KeyboardEvent& key) {
     sdlhost::ToggleFullscreen();
   } else if (code == SDL_SCANCODE_F11) {
     sdlhost::ToggleFullscreen();
+  } else if (key.keysym.sym == SDLK_m) {
+    sdlhost::ToggleMute();
   }
 }
 
@@ -75,6 +83,10 @@ bool Translate(const SDL_Event& sdl, host::Event* event) {
       return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+      if (IsPauseKey(sdl.key)) {
+        event->kind = EventKind::PauseKey;
+        return true;
+      }
       HostKey(sdl.key);
       return false;
     case SDL_CONTROLLERDEVICEADDED:

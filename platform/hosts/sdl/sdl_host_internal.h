@@ -20,6 +20,21 @@ void WatchProtocolErrors();
 // Opens the audio device on first use; after a failure it never tries again.
 bool AudioReady();
 
+// The player's choice of sound, switched by M: muted, the mixer's volumes
+// are 0 and every sound and piece of music plays on unheard, so nothing the
+// game asks of the host answers differently. The choice is kept in the file
+// VANTOREL_SETTINGS names (the launcher's "settings" in the player's folder),
+// read at the first question and written at each change.
+bool Muted();
+void ToggleMute();
+// Sets the mixer's volumes to the choice; the device is open.
+void ApplyMute();
+// The settings file's "muted=1" line: false for a file that is missing,
+// unreadable or says anything else. Writing keeps the file's other lines
+// and replaces it whole or not at all.
+bool ReadMuted(const char* path);
+bool WriteMuted(const char* path, bool muted);
+
 // fluidsynth's own messages, kept to its first few errors; once is enough.
 void QuietenSynthesizer();
 // Builds a synthesizer on a worker at start-up (opening the audio device

@@ -260,6 +260,10 @@ void SetWindowIcon(const std::uint32_t* argb, int width, int height) {
   ApplyIcon(pendingIcon);
 }
 
+void SetWindowTitle(const char* title) {
+  if (screen.window) SDL_SetWindowTitle(screen.window, title ? title : "");
+}
+
 void Present(const std::uint32_t* pixels, int width, int height) {
   if (!screen.window || !pixels || width <= 0 || height <= 0) return;
   SDL_Surface* surface = nullptr;

@@ -47,6 +47,9 @@ void CloseWindow() {}
 // The page's icon is the game's icon already (favicon.ico beside the page).
 void SetWindowIcon(const std::uint32_t*, int, int) {}
 
+// The page says what it shows around the canvas; the window's title is not its.
+void SetWindowTitle(const char*) {}
+
 void Present(const std::uint32_t* pixels, int width, int height) {
   if (!pixels || width <= 0 || height <= 0) return;
   std::vector<std::uint32_t>& rgba = Rgba();
