@@ -204,7 +204,9 @@ Module.web.demo = (() => {
     },
     replayEnded(summary, failure) {
       result = { summary: JSON.parse(summary), failure };
-      say(failure ? 'The replay went ' + failure + '.' : 'Replay finished: every check matched.');
+      if (failure) say('The replay went ' + failure + '.');
+      else if (result.summary && result.summary.stopped) say('Replay stopped: every check up to there matched.');
+      else say('Replay finished: every check matched.');
     },
   };
   return api;
