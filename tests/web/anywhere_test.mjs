@@ -12,8 +12,9 @@ import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serve } from './serve.mjs';
-import { MISSILE, SHIP, findOnCanvas, roundShot } from './pictures.mjs';
+import { serve } from '../support/serve.mjs';
+import { chromiumOptions, openGame as openGameAt } from '../support/chromium.mjs';
+import { MISSILE, SHIP, findOnCanvas, roundShot } from '../support/pictures.mjs';
 
 const require = createRequire(new URL('./package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -39,22 +40,11 @@ const round = roundShot(replayTool, scratch);
 const pageFolder = join(scratch, 'page');
 cpSync(builtPage, pageFolder, { recursive: true });
 const server = await serve(pageFolder);
-const launchOptions = {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-         '--disable-component-update', '--no-first-run', '--disable-sync'],
-};
-const browser = await chromium.launch(launchOptions);
+const browser = await chromium.launch(chromiumOptions());
 let persistent = null;
 
-async function openGame(context, query = '') {
-  const page = await context.newPage();
-  await page.goto(server.url + query);
-  await page.waitForFunction(() => window.Module && Module.calledRun && !document.getElementById('loading'), null,
-                             { timeout: 30000 });
-  await page.waitForTimeout(300);
-  return page;
+function openGame(context, query = '') {
+  return openGameAt(context, server.url + query);
 }
 const shipAt = (page) => findOnCanvas(page, round, SHIP, [620, 655]);
 const missileShown = (page) => findOnCanvas(page, round, MISSILE, [300, 625]);

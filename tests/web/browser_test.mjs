@@ -10,8 +10,9 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
-import { MISSILE, SHIP, nativeShot as shot, roundShot } from './pictures.mjs';
-import { serve } from './serve.mjs';
+import { MISSILE, SHIP, nativeShot as shot, roundShot } from '../support/pictures.mjs';
+import { serve } from '../support/serve.mjs';
+import { chromiumOptions } from '../support/chromium.mjs';
 
 // The browser driver is installed (npm ci) in tests/web.
 const require = createRequire(new URL('./package.json', import.meta.url));
@@ -43,13 +44,8 @@ const roundStart = roundShot(replayTool, scratch);
 // A plain static server here (no compressed copies); the other page tests use compressed ones.
 const server = await serve(pageFolder, { plain: true });
 const profile = join(scratch, 'profile');
-const browser = await chromium.launchPersistentContext(profile, {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  viewport: { width: 1280, height: 800 },
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-         '--disable-component-update', '--no-first-run', '--disable-sync'],
-});
+const browser = await chromium.launchPersistentContext(profile,
+                                                       chromiumOptions({ viewport: { width: 1280, height: 800 } }));
 const consoleErrors = [];
 function watch(page) {
   page.on('console', (message) => {

@@ -9,7 +9,8 @@ import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from '
 import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
-import { serve } from './serve.mjs';
+import { serve } from '../support/serve.mjs';
+import { chromiumOptions } from '../support/chromium.mjs';
 
 const require = createRequire(new URL('./package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -55,13 +56,9 @@ check(underNode.code === 0 && same(underNode.summary, native.summary),
 const server = await serve(pageFolder, { plain: true });
 const served = 'test-native.vdemo';
 copyFileSync(nativeDemo, join(pageFolder, served));
-const browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  viewport: { width: 1280, height: 900 },
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-         '--disable-component-update', '--no-first-run', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
-});
+const browser = await chromium.launchPersistentContext(
+    join(scratch, 'profile'),
+    chromiumOptions({ viewport: { width: 1280, height: 900 }, args: ['--autoplay-policy=no-user-gesture-required'] }));
 
 try {
   // ---- The native demo in the page, at its own speed.

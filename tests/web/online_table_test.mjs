@@ -14,7 +14,8 @@ import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
-import { serve } from './serve.mjs';
+import { serve } from '../support/serve.mjs';
+import { chromiumOptions } from '../support/chromium.mjs';
 
 const require = createRequire(new URL('./package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -47,13 +48,8 @@ const base = await new Promise((done, fail) => {
 });
 const staticServer = await serve(pageFolder, { plain: true });
 
-const browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  viewport: { width: 1280, height: 1000 },
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-         '--disable-component-update', '--no-first-run', '--disable-sync'],
-});
+const browser = await chromium.launchPersistentContext(join(scratch, 'profile'),
+                                                       chromiumOptions({ viewport: { width: 1280, height: 1000 } }));
 await browser.addInitScript((speed) => {
   const now = performance.now.bind(performance);
   performance.now = () => now() * speed;

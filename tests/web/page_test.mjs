@@ -12,7 +12,8 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
-import { serve } from './serve.mjs';
+import { serve } from '../support/serve.mjs';
+import { chromiumOptions, openGame as openGameAt } from '../support/chromium.mjs';
 
 const require = createRequire(new URL('./package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -37,22 +38,11 @@ function check(ok, what) {
 }
 
 const server = await serve(pageFolder);
-const launchOptions = {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-         '--disable-component-update', '--no-first-run', '--disable-sync'],
-};
-const browser = await chromium.launch(launchOptions);
+const browser = await chromium.launch(chromiumOptions());
 let persistent = null;
 
-async function openGame(context, query = '') {
-  const page = await context.newPage();
-  await page.goto(server.url + query);
-  await page.waitForFunction(() => window.Module && Module.calledRun && !document.getElementById('loading'), null,
-                             { timeout: 30000 });
-  await page.waitForTimeout(300);
-  return page;
+function openGame(context, query = '') {
+  return openGameAt(context, server.url + query);
 }
 
 // The boxes of the canvas, the pads, the page's buttons and the help, and
