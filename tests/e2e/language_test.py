@@ -66,7 +66,7 @@ def main():
         # The demo's language wins over the player's.
         watch = session.start_game(program, {"SDL_AUDIODRIVER": "dummy", "VANTOREL_LANGUAGE": "fa",
                                              "VANTOREL_PLAY": demo})
-        watch.find_window("Vantorel - replay")
+        watch.find_window("Vantorel - replay 1.+")
         shows(watch, "en")
         try:
             code = watch.process.wait(RECORD_SECONDS + 30)

@@ -392,7 +392,9 @@ class FairnessTest(unittest.TestCase):
 
     def test_verification_time_per_address_is_bounded(self):
         with scoreslib.database("sqlite") as url, \
-                scoreslib.running(url, "--rate", "100000", "--test-limits", "cpu=6") as server:
+                scoreslib.running(url, "--rate", "100000", "--test-limits", "cpu=4") as server:
+            # The stand-in demos hold no frames the demo reader accepts, so
+            # each is allowed the least time a child gets, 2 s: two fit in 4.
             statuses = [server.submit(make_demo(seed=76000 + i))[0] for i in range(3)]
             self.assertEqual(statuses, [202, 202, 429])
 
