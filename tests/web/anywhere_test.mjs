@@ -227,7 +227,7 @@ try {
   // ---- Offline after one visit, installable, and a rebuild served whole, in
   // a browser profile of its own (Chromium installs nothing from a private window).
   {
-    const context = (persistent = await chromium.launchPersistentContext(join(scratch, 'profile'), { ...launchOptions,
+    const context = (persistent = await chromium.launchPersistentContext(join(scratch, 'profile'), { ...chromiumOptions(),
       viewport: { width: 1280, height: 800 } }));
     const page = await openGame(context);
     const buildOf = () => /const BUILD = \{[^]*?"id": "(\w+)"/.exec(readFileSync(join(pageFolder, 'sw.js'), 'utf8'))[1];

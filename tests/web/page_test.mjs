@@ -160,7 +160,7 @@ try {
   // ---- The offline copy: the bytes of every file the worker keeps, as kept.
   {
     const context = (persistent = await chromium.launchPersistentContext(join(scratch, 'profile'), {
-      ...launchOptions, viewport: { width: 1280, height: 800 } }));
+      ...chromiumOptions(), viewport: { width: 1280, height: 800 } }));
     server.requests.clear();
     const page = await openGame(context);
     let kept = null;
