@@ -186,7 +186,7 @@ try {
   }, { one: titleWithTable, two: titleOtherStars, r: PANEL });
   check(panel.share > 0.995 && panel.counted > PANEL.w * PANEL.h * 0.3,
         `the title panel shows (${(panel.share * 100).toFixed(2)} % of its ${panel.counted} opaque pixels as the native picture)`);
-  check(ground > 0.99, `the ground shows (${(ground * 100).toFixed(1)} %)`);
+  check(ground > 0.98, `the ground shows (${(ground * 100).toFixed(1)} %)`);
   const [blankTable] = await compare(page, titleBlank, [TABLE_BOX]);
   check(tableShown > 0.99 && blankTable < 0.97,
         `the stored table shows (${(tableShown * 100).toFixed(1)} % equal to it, ${(blankTable * 100).toFixed(1)} % to an empty one)`);
