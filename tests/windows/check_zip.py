@@ -34,7 +34,7 @@ def crlf(text):
 def check(program, version, source, scratch):
     os.makedirs(scratch, exist_ok=True)
     path = os.path.join(scratch, f"Vantorel-{version}-test.zip")
-    done = subprocess.run([os.path.join(source, "tools", "windows", "make-zip.sh"), program, version, path],
+    done = subprocess.run([os.path.join(source, "packaging", "windows", "make-zip.sh"), program, version, path],
                           capture_output=True, text=True, timeout=120)
     if done.returncode != 0:
         raise Failure(f"make-zip.sh failed: {done.stderr.strip()}")
