@@ -74,19 +74,8 @@ def split_answer(answer):
     return status_of(answer), headers, body
 
 
-class ConnectionTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.db = scoreslib.database("sqlite")
-        cls.server = scoreslib.start_server(cls.db.__enter__(), "--rate", "100000", "--test-limits", FAST)
-
-    @classmethod
-    def tearDownClass(cls):
-        scoreslib.stop_server(cls.server)
-        cls.db.__exit__(None, None, None)
-
-    def tearDown(self):
-        self.assertIsNone(self.server.process.poll(), "the server died")
+class ConnectionTest(scoreslib.SharedServerTest):
+    server_args = ("--rate", "100000", "--test-limits", FAST)
 
     def test_slow_headers_from_one_address_leave_others_served(self):
         socks = []

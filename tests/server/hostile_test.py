@@ -29,21 +29,12 @@ def raw_exchange(server, request, wait=2.0):
         return answer
 
 
-class HostileTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.db = scoreslib.database("sqlite")
-        # Deadlines shortened, so that the tests that wait for them do not wait long.
-        cls.server = scoreslib.start_server(cls.db.__enter__(), "--rate", "100000", "--test-limits",
-                                            "head=2000,body=2000,linger=200")
-
-    @classmethod
-    def tearDownClass(cls):
-        scoreslib.stop_server(cls.server)
-        cls.db.__exit__(None, None, None)
+class HostileTest(scoreslib.SharedServerTest):
+    # Deadlines shortened, so that the tests that wait for them do not wait long.
+    server_args = ("--rate", "100000", "--test-limits", "head=2000,body=2000,linger=200")
 
     def tearDown(self):
-        self.assertIsNone(self.server.process.poll(), "the server died")
+        super().tearDown()
         self.assertEqual(self.server.request("GET", "/healthz")[0], 200)
 
     def test_truncated_body_is_dropped(self):

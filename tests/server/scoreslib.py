@@ -11,6 +11,7 @@ import tempfile
 import time
 import urllib.error
 import urllib.parse
+import unittest
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -154,3 +155,22 @@ def skip_unless_available(kind):
         if reason:
             print(f"SKIP: {reason}")
             sys.exit(SKIP)
+
+
+class SharedServerTest(unittest.TestCase):
+    """One server on a fresh SQLite table for all the tests of a class, started
+    with `server_args`; each test must leave it running."""
+    server_args = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.db = database("sqlite")
+        cls.server = start_server(cls.db.__enter__(), *cls.server_args)
+
+    @classmethod
+    def tearDownClass(cls):
+        stop_server(cls.server)
+        cls.db.__exit__(None, None, None)
+
+    def tearDown(self):
+        self.assertIsNone(self.server.process.poll(), "the server died")
