@@ -86,9 +86,27 @@ std::unique_ptr<httplib::Client> Connect(const ServerAddress& server, std::chron
   return client;
 }
 
+std::string Unreached(httplib::Error error) {
+  switch (error) {
+    case httplib::Error::Connection:
+      return "cannot reach the server";
+    case httplib::Error::ConnectionTimeout:
+      return "the server did not answer in time";
+    case httplib::Error::Read:
+    case httplib::Error::Write:
+      return "the connection to the server broke off or timed out";
+    case httplib::Error::SSLConnection:
+      return "no secure connection to the server";
+    case httplib::Error::SSLServerVerification:
+      return "the server's certificate could not be verified";
+    default:
+      return "cannot reach the server: " + httplib::to_string(error);
+  }
+}
+
 // What went wrong with a request, in a few words.
 std::string Failure(const httplib::Result& result) {
-  if (!result) return "cannot reach the server: " + httplib::to_string(result.error());
+  if (!result) return Unreached(result.error());
   const std::string error = Text(Parse(result->body), "error");
   return "the server answered " + std::to_string(result->status) + (error.empty() ? "" : ": " + Shown(error));
 }

@@ -11,7 +11,7 @@ round it refuses with 503 costs one line, the next is verified, and the demo
 it got proves the session's seed. The launcher refuses addresses that are not
 http or https before anything runs.
 
-    session_test.py <vantorel launcher> <vantorel program> <vantorel-replay> <Music.mid> <resources/bitmaps>
+    session_test.py <vantorel launcher> <vantorel program> <vantorel-replay> <Music.mid>
 """
 import json
 import os
@@ -31,10 +31,9 @@ SEED = 4294967000
 
 
 def main():
-    launcher, program, replay, music, bitmaps = map(os.path.abspath, sys.argv[1:6])
+    launcher, program, replay, music = map(os.path.abspath, sys.argv[1:5])
     xs.require_tools()
     started = time.monotonic()
-    panel = xs.opaque_pixels(xs.read_bmp(os.path.join(bitmaps, "TitlePanel.bmp")), step=3)
 
     # ---- The launcher refuses what is no score table's address, at once
     for arguments in (["--online", "ftp://example.org"], ["--online", "http://a.example;touch x"],
@@ -58,20 +57,18 @@ def main():
         shutil.copy(music, os.path.join(work, "Music.mid"))
         server = session.start_server()
 
-        # Screenshots keep the X server busy enough to hold the game's frames
-        # back, so the title is looked for once; later games only need their window.
-        def title_shown(game, look=False):
+        # No screenshots: grabbing the screen keeps the X server busy enough
+        # to hold the game's frames back, which its pacing would show.
+        def title_shown(game):
             game.find_window()
             game.focus()
-            if look:
-                xs.wait_for_title(game, game.geometry(), panel, 20)
             time.sleep(1.0)
 
         # ---- The session's seed, straight from the environment
         demo = os.path.join(work, "session.vdemo")
         game = session.start_game(program, {"SDL_AUDIODRIVER": "dummy", "VANTOREL_RECORD": demo,
                                             "VANTOREL_SESSION": TOKEN, "VANTOREL_SEED": str(SEED)})
-        title_shown(game, look=True)
+        title_shown(game)
         time.sleep(3.0)
         xs.check(game.stop() == 0, "the game in a session did not end well")
         summary = verify(demo)
