@@ -130,9 +130,11 @@ struct Offers {
   std::size_t roundsHanded = 0;
 };
 
+// Never destroyed: a thread still joinable at the process's exit would end it
+// with std::terminate.
 Offers& Current() {
-  static Offers offers;
-  return offers;
+  static Offers* offers = new Offers;
+  return *offers;
 }
 
 void Say(const std::string& line) {

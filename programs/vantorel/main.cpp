@@ -32,8 +32,6 @@ constexpr const char* buildName = "web";
 #else
 constexpr const char* buildName = "linux";
 #endif
-// How many recent demos the demos folder keeps, besides those on the table.
-constexpr std::size_t demosKept = 20;
 constexpr int exitBadDemo = 2;
 constexpr int exitOutOfSync = 1;
 
@@ -74,6 +72,10 @@ std::string ChosenLanguage() {
   return std::string(defaultLanguage);
 }
 
+#ifndef __EMSCRIPTEN__
+// How many recent demos the demos folder keeps, besides those on the table.
+constexpr std::size_t demosKept = 20;
+
 // Writes the recorded game where the launcher asked; a failure is said in
 // one line and changes nothing else. The demos folder keeps games: a launch
 // that finished no round leaves nothing there and pushes no game out. A file
@@ -96,6 +98,7 @@ void KeepRecording(const std::string& file, const std::string& folder) {
   }
   if (file.empty()) demo::PruneDemos(folder, ReadGameFacts().table, demosKept);
 }
+#endif
 
 // The speed a replay starts at; another value than the player's speeds is
 // said and the demo's own is played, as a bad display setting is.
