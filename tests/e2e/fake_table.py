@@ -4,17 +4,19 @@ POST /api/sessions answers a session with the seed the test chose, or the
 status the test asks for; POST /api/runs keeps each demo with its name and
 round and answers 202 with a run id, or the status the test asks for for that
 round; GET /api/runs/ID answers that run verified. It listens on 127.0.0.1
-only, on a port of its own choosing.
+only, on a port of its own choosing, over HTTPS when given a certificate.
 """
 import http.server
 import json
+import ssl
 import threading
 import urllib.parse
 
 
 class FakeTable:
-    def __init__(self, seed, token="fake-session.0123456789_abcdef"):
+    def __init__(self, seed, token="fake-session.0123456789_abcdef", tls=None):
         self.seed = seed
+        self.sessions_given = 0
         self.token = token
         self.session_status = 201
         self.run_status = {}  # round -> status to answer instead of 202
@@ -41,6 +43,8 @@ class FakeTable:
                 if url.path == "/api/sessions":
                     if table.session_status != 201:
                         return self.answer(table.session_status, {"error": "no sessions today"})
+                    with table.lock:
+                        table.sessions_given += 1
                     return self.answer(201, {"session": table.token, "seed": table.seed,
                                              "expires": "2100-01-01T00:00:00Z"})
                 if url.path == "/api/runs":
@@ -68,7 +72,13 @@ class FakeTable:
                 self.answer(404, {"error": "no such run"})
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        scheme = "http"
+        if tls:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*tls)
+            self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+            scheme = "https"
+        self.url = f"{scheme}://127.0.0.1:{self.server.server_address[1]}"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 

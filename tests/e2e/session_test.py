@@ -92,12 +92,12 @@ def main():
         # ---- Online through the launcher
         home = os.path.join(work, "home")
 
-        def start_online(*arguments):
+        def start_online(*arguments, extra=None):
             wrapper = os.path.join(work, "online.sh")
             with open(wrapper, "w") as f:
                 f.write("#!/bin/sh\nexec " + " ".join(f"'{a}'" for a in (launcher, *arguments)) + "\n")
             os.chmod(wrapper, 0o755)
-            return session.start_game(wrapper, {"SDL_AUDIODRIVER": "dummy", "VANTOREL_HOME": home})
+            return session.start_game(wrapper, {"SDL_AUDIODRIVER": "dummy", "VANTOREL_HOME": home, **(extra or {})})
 
         # A table that cannot be reached, and one that has no session to give:
         # one line each, and the game plays.
@@ -115,6 +115,24 @@ def main():
                      f"against {url} the game said: {said}")
             print(f"against {url}: {said[0]}")
         xs.check(failing.runs == [], "a game without a session offered its rounds")
+
+        # Over HTTPS: a certificate the system does not trust gives no
+        # session; the same one trusted (OpenSSL's SSL_CERT_FILE) gives one.
+        cert, key = os.path.join(work, "cert.pem"), os.path.join(work, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True, timeout=60)
+        secure = session.add(FakeTable(SEED, tls=(cert, key)))
+        for trusted in (False, True):
+            game = start_online("--online", secure.url, extra={"SSL_CERT_FILE": cert} if trusted else {})
+            title_shown(game)
+            xs.check(game.stop() == 0, f"the game against {secure.url} did not end well")
+            said = [line for line in game.output().splitlines() if line.startswith("vantorel:")]
+            if trusted:
+                xs.check(said == [] and secure.sessions_given == 1, f"over trusted HTTPS: {said}")
+            else:
+                xs.check(len(said) == 1 and "certificate" in said[0], f"over untrusted HTTPS: {said}")
+        print(f"over HTTPS: a session from {secure.url}")
 
         # A table that gives a session: round 1 is refused with 503 (one
         # line), and the game goes on to round 2, which is verified. Enter is
