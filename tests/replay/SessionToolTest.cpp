@@ -160,9 +160,20 @@ TEST(SessionToolTest, PacingTellsRealPlayFromSlowMotion) {
   Scratch folder;
   const std::string headless = RecordSession(folder, "123456", 2400);
   // A game played in a real window: the desktop's clock, read many times
-  // between frames, a focus lost and a pause.
+  // between frames, and a pause.
   const std::string desktop = ReadFile(std::filesystem::path(VANTOREL_PACING_DIR) / "desktop.vdemo");
   ASSERT_FALSE(desktop.empty());
+  // Paused every fifth frame: each frame can be thought over in a still picture.
+  Scratch stepped;
+  std::string steps = "1 enter\n";
+  for (int frame = 10; frame <= 600; frame += 5) steps += std::to_string(frame) + " pause\n";
+  WriteFile(stepped.path() / "steps.keys", steps);
+  ASSERT_EQ(
+      RunTool({"--start-tick", "77", "--frames", "700", "--keys", "steps.keys", "--record", "run.vdemo"},
+              stepped.path())
+          .exitCode,
+      0);
+  const std::string paused = ReadFile(stepped.path() / "run.vdemo");
   const auto asleep = [](demo::Tick interval) { return interval >= 500; };
   struct Case {
     const char* name;
@@ -185,6 +196,7 @@ TEST(SessionToolTest, PacingTellsRealPlayFromSlowMotion) {
       {"headless twice as slow", &headless, [](demo::Tick) { return 2.0; }, false},
       {"desktop ten times as slow", &desktop, [](demo::Tick) { return 10.0; }, false},
       {"desktop twice as slow", &desktop, [](demo::Tick) { return 2.0; }, false},
+      {"paused every fifth frame", &paused, nullptr, false},
       {"one frame in ten ten times as slow", &headless,
        [n = 0](demo::Tick) mutable { return ++n % 10 ? 1.0 : 10.0; }, false},
   };
