@@ -160,8 +160,9 @@ std::optional<Online> OnlineFromEnvironment() {
   if (url.empty()) return std::nullopt;
   std::optional<online::ServerAddress> server = online::ParseAddress(url);
   if (!server) {
-    std::fprintf(stderr, "vantorel: %s is not an http or https address; this game is not played online\n",
-                 url.c_str());
+    // Not echoed: it may hold anything, a terminal's control codes included.
+    std::fputs("vantorel: VANTOREL_ONLINE is not an http or https address; this game is not played online\n",
+               stderr);
     return std::nullopt;
   }
   std::string why;
