@@ -219,8 +219,8 @@ TEST(DemoFileTest, ASessionIsKeptWrittenOnlyWhenSetAndReadStrictly) {
     ReadError error;
     EXPECT_FALSE(ReadDemo(Resealed(ReplaceFirst(file, "\"SESSION\"", token)), &read, &error)) << token;
     // Text beyond printable ASCII is refused already as JSON a demo never holds.
-    const bool named = error.reason.find("\"session\"") != std::string::npos ||
-                       error.reason == "the header is not valid";
+    const bool named =
+        error.reason.find("\"session\"") != std::string::npos || error.reason == "the header is not valid";
     EXPECT_TRUE(named) << token << ": " << error.reason;
   }
 }
