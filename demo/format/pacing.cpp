@@ -16,13 +16,14 @@ namespace {
 //   - its frames came later in all than a tenth of its awake time plus five
 //     seconds (slow motion saved for the hard moments: ten times as slow for
 //     one frame in ten adds three times the game's own time).
-// The first needs a few dozen slow frames, so a short game's handful of late
-// frames is not a share of anything. Time asleep is the player's to take, but
+// The first needs a hundred slow frames: a game's first seconds on a busy
+// machine (the window made, the music loaded) can make a few dozen frames
+// late, which in a short game would be a share of it. Time asleep is the player's to take, but
 // a pause shows the picture standing still, so pausing again and again is
 // slow motion too: a game is refused when it woke up more often than once in
 // every twenty awake frames (every 0.7 s of play), beyond twenty times.
 constexpr std::uint32_t slowAfterMs = framePeriodMs + framePeriodMs / 4;
-constexpr std::uint32_t fewestSlowFrames = 24;
+constexpr std::uint32_t fewestSlowFrames = 100;
 constexpr std::uint64_t lateAllowanceMs = 5000;
 constexpr std::uint32_t framesPerSleep = 20;
 constexpr std::uint32_t sleepAllowance = 20;

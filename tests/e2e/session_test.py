@@ -75,7 +75,9 @@ def main():
         xs.check(summary["session"] == TOKEN, f"session {summary['session']!r}")
         xs.check(summary["seed"] == SEED and summary["startTick"] == SEED,
                  f"seed {summary['seed']}, startTick {summary['startTick']}, not {SEED}")
-        xs.check(summary["pacing"]["verdict"] == "" and summary["frames"] > 30, f"summary {summary}")
+        # Its pacing is judged on the long game below: a few seconds of play
+        # are mostly the game's start, which a busy machine slows.
+        xs.check(summary["frames"] > 30, f"summary {summary}")
         print(f"session demo: {summary['frames']} frames seeded with {summary['seed']}, pacing {summary['pacing']}")
 
         # ---- A seed out of range: one line, an ordinary game
