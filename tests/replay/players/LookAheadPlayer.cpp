@@ -35,8 +35,8 @@ unsigned Towards(int wanted) {
 LookAheadPlayer::LookAheadPlayer(int frames, int horizon, int every, int loseFrom)
     : frames_(frames), horizon_(horizon), every_(every), loseFrom_(loseFrom) {}
 
-// Points, with the base's hits at what its fall is worth each and a life at
-// more than a bomb's worth of points.
+// Points, with each of the base's hits at its share of what its fall is worth
+// (5), and a life at 1000.
 long LookAheadPlayer::Value() { return score + 5L * (1000 - baseHitPoints) - 1000L * (3 - livesLeft); }
 
 unsigned LookAheadPlayer::Steering(Policy policy) {
