@@ -9,7 +9,7 @@ namespace replay {
 namespace {
 
 // The mask GameEngine::ReadJoystick makes of a reading, by the same rule.
-int JoystickMask(bool present, const JOYINFO& info) {
+int MaskOf(bool present, const JOYINFO& info) {
   if (!present) return 0;
   const RECT trip = GameEngine::current != nullptr ? GameEngine::current->joystickTrip : RECT{};
   int mask = 0;
@@ -28,7 +28,7 @@ int JoystickMask(bool present, const JOYINFO& info) {
 
 }  // namespace
 
-void FigureWatch::Read(std::size_t slot, int value) {
+void FigureWatch::Read(Slot slot, int value) {
   if (last_[slot] && *last_[slot] != value) changed_ = true;
   last_[slot] = value;
 }
@@ -37,16 +37,16 @@ bool FigureWatch::KeyDown(int virtualKey) {
   const bool down = Inner()->KeyDown(virtualKey);
   switch (virtualKey) {
     case VK_LEFT:
-      Read(0, down);
+      Read(LeftKey, down);
       break;
     case VK_RIGHT:
-      Read(1, down);
+      Read(RightKey, down);
       break;
     case VK_SPACE:
-      Read(2, down);
+      Read(SpaceKey, down);
       break;
     case VK_RETURN:
-      Read(3, down);
+      Read(EnterKey, down);
       break;
     default:
       break;
@@ -56,7 +56,7 @@ bool FigureWatch::KeyDown(int virtualKey) {
 
 bool FigureWatch::ReadJoystick(JOYINFO* info) {
   const bool present = Inner()->ReadJoystick(info);
-  Read(joystickSlot, info ? JoystickMask(present, *info) : 0);
+  Read(JoystickMask, info ? MaskOf(present, *info) : 0);
   return present;
 }
 
@@ -72,7 +72,7 @@ void FigureWatch::QueueEmpty() {
   frame.roundOver = facts.roundOver;
   frame.lives = facts.lives;
   frame.keysChanged = changed_;
-  frame.fireHeld = last_[2].value_or(0) != 0;
+  frame.fireHeld = last_[SpaceKey].value_or(0) != 0;
   changed_ = false;
   const SkyWatch::Appeared appeared = sky_.Look(ReadSkyFacts(), counter_.Begins(frame));
   frame.aliensAppeared = appeared.aliens;

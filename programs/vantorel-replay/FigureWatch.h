@@ -26,11 +26,11 @@ class FigureWatch final : public WrappingSeam {
   void QueueEmpty() override;
 
  private:
-  // The game's last reading of Left, Right, Space and Enter, and of the joystick's mask.
-  static constexpr std::size_t joystickSlot = 4;
-  void Read(std::size_t slot, int value);
+  // What the game reads, each kept as it last read it.
+  enum Slot : std::size_t { LeftKey, RightKey, SpaceKey, EnterKey, JoystickMask, slotCount };
+  void Read(Slot slot, int value);
 
-  std::array<std::optional<int>, 5> last_{};
+  std::array<std::optional<int>, slotCount> last_{};
   bool changed_ = false;
   std::uint32_t frames_ = 0;
   SkyWatch sky_;
