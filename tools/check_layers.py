@@ -23,7 +23,8 @@ A source includes only from its own layer and the ones below. Beside them:
     demo/format/   the .vdemo container: it includes nothing of ours but itself.
     platform/hosts/ is included only by platform/ and demo/ (the tests too);
                    the one program that drives a host itself, vantorel-replay,
-                   may include the headless host's controls.
+                   may include the headless host's controls, and the seam it
+                   stands over the recorder to watch the game.
     programs/vantorel-scores/ includes only itself and demo/format/: the score
                    table runs the game only as a child process.
 
@@ -51,6 +52,7 @@ DEMO_PLATFORM = {
     "platform/layer_internal.h",
 }
 HEADLESS_CONTROLS = "platform/hosts/headless/headless.h"
+SEAM = "platform/hosts/seam.h"
 SCORES = "programs/vantorel-scores/"
 
 
@@ -86,7 +88,7 @@ def offence(source, included):
             return None
         return "only programs/ and game/DemoFacts install or feed the demo recorder"
     if included.startswith("platform/hosts/") and top != "platform":
-        if source.startswith("programs/vantorel-replay/") and included == HEADLESS_CONTROLS:
+        if source.startswith("programs/vantorel-replay/") and included in (HEADLESS_CONTROLS, SEAM):
             return None
         return "the hosts are included only by platform/ and demo/"
     if LAYERS.index(target) > LAYERS.index(top):

@@ -37,6 +37,19 @@ std::string SummaryJson(const Header& header, const Summary& summary) {
                    {"checks", {{"matched", summary.checksMatched}, {"total", summary.checksTotal}}},
                    {"pacing", PacingValue(summary.pacing)}};
   if (summary.stopped) line["stopped"] = true;
+  const auto frames = [](const std::optional<std::uint32_t>& value) {
+    return value ? json::Value(*value) : json::Value(nullptr);
+  };
+  json::Value& rounds = line["rounds"];
+  for (std::size_t i = 0; i < rounds.size() && i < summary.roundFigures.size(); ++i) {
+    const RoundFigures& figures = summary.roundFigures[i];
+    rounds[i]["figures"] = json::Value{{"reactionShortest", frames(figures.reactionShortest)},
+                                       {"reactionMedian", frames(figures.reactionMedian)},
+                                       {"keyChangesPerSecond", figures.keyChangesPerSecond},
+                                       {"fireShare", figures.fireShare},
+                                       {"livesLost", figures.livesLost},
+                                       {"aliensMet", figures.aliensMet}};
+  }
   return line.dump();
 }
 

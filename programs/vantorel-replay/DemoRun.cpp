@@ -8,6 +8,7 @@
 #include "game/DemoFacts.h"
 #include "platform/hosts/headless/headless.h"
 #include "platform/resource_module.h"
+#include "programs/vantorel-replay/FigureWatch.h"
 #include "programs/vantorel-replay/FrameDump.h"
 
 namespace replay {
@@ -57,6 +58,7 @@ DemoOutcome PlayDemo(const DemoSettings& settings) {
   std::error_code error;
   const std::string here = settings.verify ? "" : std::filesystem::current_path(error).string();
   FrameWatcher watcher(settings);
+  FigureWatch figures;
   demo::Player player;
   const demo::Player::Ending ending = player.Play(
       settings.path, here, demo::PlaySettings{.paced = false, .drawOnlyChecked = settings.verify}, [&] {
@@ -93,7 +95,9 @@ DemoOutcome PlayDemo(const DemoSettings& settings) {
       }
       break;
   }
-  outcome.summary = player.SummaryLine();
+  demo::PlayResult result = player.Result();
+  result.roundFigures = figures.Counter().Finished();
+  outcome.summary = demo::SummaryJson(player.DemoHeader(), result);
   return outcome;
 }
 

@@ -22,7 +22,9 @@ struct DemoSettings {
 struct DemoOutcome {
   int exitCode = 0;     // 0 in sync to the end, 1 out of sync or failed, 2 not a readable demo
   std::string failure;  // the line for stderr, when not 0
-  std::string summary;  // one line of JSON, once the demo was read
+  // One line of JSON, once the demo was read, with each finished round's
+  // plausibility figures (Figures.h).
+  std::string summary;
 };
 
 // Puts the demo recorder between the layer and the headless host, reading

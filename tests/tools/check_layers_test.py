@@ -28,6 +28,8 @@ CASES = [
     ("programs/vantorel/main.cpp", '#include "demo/player.h"', False),
     ("programs/vantorel/main.cpp", '#include "platform/hosts/sdl/sdl_host_internal.h"', True),
     ("programs/vantorel-replay/DemoRun.cpp", '#include "platform/hosts/headless/headless.h"', False),
+    ("programs/vantorel-replay/FigureWatch.h", '#include "platform/hosts/seam.h"', False),
+    ("programs/vantorel/main.cpp", '#include "platform/hosts/seam.h"', True),
     ("programs/vantorel-scores/verify/DemoClaims.cpp", '#include "demo/format/demo_file.h"', False),
     ("programs/vantorel-scores/verify/DemoClaims.cpp", '#include "demo/demo.h"', True),
     ("programs/vantorel-scores/Serve.cpp", '#include "platform/win32.h"', True),
