@@ -99,6 +99,7 @@ IssuedSession SessionTokens::Issue(std::int64_t nowMs, std::int64_t lifetimeMs) 
 std::optional<Session> SessionTokens::Check(std::string_view token) const {
   if (token.size() > maxSessionTokenBytes || !token.starts_with(prefix)) return std::nullopt;
   std::size_t macAt = token.rfind('.');
+  if (macAt == std::string_view::npos || macAt < prefix.size()) return std::nullopt;
   std::string_view signedPart = token.substr(0, macAt);
   std::string_view mac = token.substr(macAt + 1);
   std::string_view fields = signedPart.substr(prefix.size());
