@@ -48,6 +48,8 @@ constexpr int retryAfterSeconds = 30;
 constexpr int defaultTopLimit = 10;
 constexpr int maxTopLimit = 100;
 constexpr int tablePageRows = 100;
+// Runs from before sessions shown below the table.
+constexpr int earlierPageRows = 10;
 constexpr std::chrono::milliseconds tableCacheTime{1000};
 
 // Connections. Each deadline is for the whole of its part, however slowly it

@@ -211,11 +211,6 @@ class SessionTest(SessionCase):
                                                    make_session_demo(token, seed))
                 self.assertEqual(status, 400)
 
-    def test_earlier_runs_stay_shown_as_earlier(self):
-        # A run stored before sessions: the migration marks it; new practice is not.
-        run = self.submit_and_wait(make_demo(seed=31337))
-        self.assertEqual(run["kind"], "practice")
-
     def test_moderators_hide_and_restore_a_game(self):
         token, seed = self.server.session()
         run = self.submit_and_wait(make_session_demo(token, seed, rounds=(800, 900), frames=90), "Hid", 1)
@@ -255,6 +250,40 @@ class SessionTest(SessionCase):
         for entry in entries:
             self.assertIn(entry, [row[:3] for row in logged])
         self.assertTrue(all(row[3] > 0 for row in logged))
+
+
+# The table as the server before sessions left it: a verified run and a queued one.
+BEFORE_SESSIONS = """
+CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY);
+INSERT INTO schema_migrations VALUES (1), (2);
+CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, demo_hash TEXT NOT NULL UNIQUE,
+  demo BLOB NOT NULL, claimed_frames BIGINT NOT NULL, status INTEGER NOT NULL DEFAULT 0,
+  submitted_ms BIGINT NOT NULL, claim BIGINT NOT NULL DEFAULT 0, lease_until_ms BIGINT NOT NULL DEFAULT 0,
+  score BIGINT NOT NULL DEFAULT 0, rounds TEXT NOT NULL DEFAULT '', frames BIGINT NOT NULL DEFAULT 0,
+  game TEXT NOT NULL DEFAULT '', finished_ms BIGINT NOT NULL DEFAULT 0, reason TEXT NOT NULL DEFAULT '',
+  submitter TEXT NOT NULL DEFAULT '', turn BIGINT NOT NULL DEFAULT 0);
+CREATE INDEX runs_queue ON runs (status, id);
+INSERT INTO runs (name, demo_hash, demo, claimed_frames, status, submitted_ms, score, rounds, frames, game,
+  finished_ms) VALUES ('Old Timer', 'h1', x'00', 900, 2, 1700000000000, 8800, '8800', 900, '1.0.0', 1700000001000);
+"""
+
+
+class EarlierRunsTest(unittest.TestCase):
+    @unittest.skipUnless(KIND == "sqlite", "the earlier table is made by hand in SQLite")
+    def test_runs_from_before_sessions_are_kept_and_shown_apart(self):
+        with scoreslib.database("sqlite") as url:
+            with sqlite3.connect(url[len("sqlite:"):]) as db:
+                db.executescript(BEFORE_SESSIONS)
+            with scoreslib.running(url) as server:
+                _, run = server.get_json("/api/runs/1")
+                self.assertEqual((run["status"], run["kind"], run["score"], run["name"]),
+                                 ("verified", "earlier", 8800, "Old Timer"))
+                self.assertEqual(server.get_json("/api/top")[1], [])
+                _, _, page = server.request("GET", "/")
+                self.assertIn(b"Earlier games", page)
+                self.assertIn(b"Old Timer", page)
+                practice = server.verdict(server.submit(make_demo(seed=31337))[2]["id"])
+                self.assertEqual(practice["kind"], "practice")
 
 
 class HoldTopTest(SessionCase):

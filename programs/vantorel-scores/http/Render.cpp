@@ -100,7 +100,7 @@ std::string TopJson(const std::vector<Entry>& entries) {
   return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string TablePage(const std::vector<Entry>& entries) {
+std::string TablePage(const std::vector<Entry>& entries, const std::vector<Run>& earlier) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -128,8 +128,22 @@ std::string TablePage(const std::vector<Entry>& entries) {
               HtmlEscape(WatchLink(entry.runId, entry.roundNo)) + "\">watch</a> · <a href=\"/api/runs/" +
               std::to_string(entry.runId) + "\">figures</a></td></tr>\n";
     }
-    html += "</tbody>\n</table>\n<script>" + std::string(kLocalTimes) + "</script>\n";
+    html += "</tbody>\n</table>\n";
   }
+  if (!earlier.empty()) {
+    html +=
+        "<h2>Earlier games</h2>\n<p>Verified before the table chose the seeds, when the player's own clock did: "
+        "kept, and shown apart.</p>\n<table>\n<thead><tr><th>Name</th><th class=\"score\">Score</th>"
+        "<th>When</th><th>Replay</th></tr></thead>\n<tbody>\n";
+    for (const Run& run : earlier) {
+      std::string when = IsoTime(run.submittedMs);
+      html += "<tr><td>" + HtmlEscape(run.name) + "</td><td class=\"score\">" + std::to_string(run.score) +
+              "</td><td><time datetime=\"" + when + "\">" + when + "</time></td><td><a href=\"/play/?demo=/api/runs/" +
+              std::to_string(run.id) + "/demo\">watch</a></td></tr>\n";
+    }
+    html += "</tbody>\n</table>\n";
+  }
+  if (!entries.empty() || !earlier.empty()) html += "<script>" + std::string(kLocalTimes) + "</script>\n";
   return html + "</body>\n</html>\n";
 }
 

@@ -205,6 +205,18 @@ class PostgresStore : public Store {
     return entries;
   }
 
+  std::vector<Run> EarlierRuns(int limit) override {
+    auto connection = pool_.Borrow();
+    pqxx::read_transaction work(*connection);
+    auto rows = work.exec_params(std::string("SELECT ") + runColumns +
+                                     " FROM runs WHERE earlier = 1 AND status = 2 ORDER BY score DESC, submitted_ms, id "
+                                     "LIMIT $1",
+                                 limit);
+    std::vector<Run> runs;
+    for (const auto& row : rows) runs.push_back(ReadRun(row));
+    return runs;
+  }
+
   std::string SessionKey(const std::string& fresh) override {
     auto connection = pool_.Borrow();
     pqxx::work work(*connection);

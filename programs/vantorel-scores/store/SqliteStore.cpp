@@ -233,6 +233,17 @@ std::vector<Entry> SqliteStore::Top(int limit) {
   return entries;
 }
 
+std::vector<Run> SqliteStore::EarlierRuns(int limit) {
+  std::lock_guard lock(mutex_);
+  Statement top(db_, (std::string("SELECT ") + runColumns +
+                      " FROM runs WHERE earlier = 1 AND status = 2 ORDER BY score DESC, submitted_ms, id LIMIT ?")
+                         .c_str());
+  top.Bind(1, limit);
+  std::vector<Run> runs;
+  while (top.Step()) runs.push_back(ReadRun(top));
+  return runs;
+}
+
 std::string SqliteStore::SessionKey(const std::string& fresh) {
   std::lock_guard lock(mutex_);
   Statement insert(db_, "INSERT INTO secrets (name, value) VALUES ('session-key', ?) ON CONFLICT (name) DO NOTHING");

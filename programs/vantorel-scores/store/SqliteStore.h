@@ -23,6 +23,7 @@ class SqliteStore : public Store {
   std::optional<Run> FindRun(std::int64_t id) override;
   std::optional<std::string> Demo(std::int64_t id) override;
   std::vector<Entry> Top(int limit) override;
+  std::vector<Run> EarlierRuns(int limit) override;
   std::string SessionKey(const std::string& fresh) override;
   void AddSession(const Session& session) override;
   std::optional<Session> FindSession(const std::string& id) override;

@@ -147,6 +147,8 @@ class Store {
   virtual std::optional<std::string> Demo(std::int64_t id) = 0;
   // Listed rows whose name is not banned, best first, earliest first among equals.
   virtual std::vector<Entry> Top(int limit) = 0;
+  // Verified runs stored before sessions, best first.
+  virtual std::vector<Run> EarlierRuns(int limit) = 0;
 
   // The key that signs session tokens: the stored one, or `fresh` stored now
   // when there is none yet (servers starting together agree on one).
