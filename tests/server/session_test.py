@@ -131,8 +131,14 @@ class SessionTest(SessionCase):
         self.assertEqual([f["score"] for f in facts], [700, -5, 900])
         self.assertEqual(set(facts[0]["figures"]), {"reactionShortest", "reactionMedian", "keyChangesPerSecond",
                                                      "fireShare", "livesLost", "aliensMet"})
-        page = self.eventually(lambda: self.assertIn(
+        self.eventually(lambda: self.assertIn(
             f'/play/?demo=/api/runs/{second["id"]}/demo&amp;round=2'.encode(), self.server.request("GET", "/")[2]))
+        status, headers, page = self.server.request("GET", f"/runs/{third['id']}")
+        self.assertEqual(status, 200)
+        self.assertIn("Content-Security-Policy", headers)
+        self.assertIn(b'<tr class="named"><td>3</td><td>900</td>', page)
+        self.assertIn(f'/api/runs/{third["id"]}/demo&amp;round=1'.encode(), page)
+        self.assertEqual(self.server.request("GET", "/runs/999999")[0], 404)
 
     def test_rounds_that_prove_nothing_are_refused_with_the_rule_they_broke(self):
         def demo(token, seed, **kwargs):

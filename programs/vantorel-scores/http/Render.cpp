@@ -1,5 +1,6 @@
 #include "programs/vantorel-scores/http/Render.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include <nlohmann/json.hpp>
@@ -125,7 +126,7 @@ std::string TablePage(const std::vector<Entry>& entries, const std::vector<Run>&
               "</td><td class=\"score\">" + std::to_string(entry.score) + "</td><td>" +
               std::to_string(entry.roundNo) + "</td><td><code>" + HtmlEscape(entry.session.substr(0, 8)) +
               "</code></td><td><time datetime=\"" + when + "\">" + when + "</time></td><td><a href=\"" +
-              HtmlEscape(WatchLink(entry.runId, entry.roundNo)) + "\">watch</a> · <a href=\"/api/runs/" +
+              HtmlEscape(WatchLink(entry.runId, entry.roundNo)) + "\">watch</a> · <a href=\"/runs/" +
               std::to_string(entry.runId) + "\">figures</a></td></tr>\n";
     }
     html += "</tbody>\n</table>\n";
@@ -144,6 +145,62 @@ std::string TablePage(const std::vector<Entry>& entries, const std::vector<Run>&
     html += "</tbody>\n</table>\n";
   }
   if (!entries.empty() || !earlier.empty()) html += "<script>" + std::string(kLocalTimes) + "</script>\n";
+  return html + "</body>\n</html>\n";
+}
+
+}  // namespace scores
+
+namespace scores {
+
+namespace {
+
+std::string Figure(const nlohmann::json& figures, const char* key) {
+  auto it = figures.find(key);
+  if (it == figures.end() || it->is_null()) return "–";
+  if (it->is_number_integer()) return std::to_string(it->get<std::int64_t>());
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", it->get<double>());
+  return text;
+}
+
+}  // namespace
+
+std::string RunPage(const Run& run) {
+  std::string kind = run.earlier ? "an earlier game" : run.session.empty() ? "practice" : "a session's game";
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>Vantorel: run " + std::to_string(run.id) + "</title>\n"
+      "<style>body{font-family:sans-serif;max-width:52em;margin:1.5em auto;padding:0 .5em}"
+      "table{border-collapse:collapse;width:100%}td,th{padding:.3em .4em;text-align:right}"
+      "tr:nth-child(even){background:#f0f0f0}tr.named{font-weight:bold}</style>\n"
+      "</head>\n<body>\n<h1>Run " + std::to_string(run.id) + ": " + HtmlEscape(run.name) + "</h1>\n<p>" +
+      HtmlEscape(kind) + ", " + StatusName(run.status);
+  if (run.status == RunStatus::Rejected) html += ": " + HtmlEscape(run.reason);
+  if (!run.entryState.empty())
+    html += "; its row is " + std::string(run.entryState == "held" ? "held for review" : run.entryState);
+  html += ". <a href=\"/\">The table</a>.</p>\n";
+  auto facts = nlohmann::json::parse(run.roundFacts, nullptr, false);
+  if (run.status == RunStatus::Verified && facts.is_array() && !facts.empty()) {
+    html +=
+        "<p>Figures for moderators, never a verdict: reactions in frames, key changes a second, the share "
+        "of time firing.</p>\n<table>\n<thead><tr><th>Round</th><th>Score</th><th>Frames</th>"
+        "<th>Shortest reaction</th><th>Median reaction</th><th>Keys/s</th><th>Firing</th><th>Lives lost</th>"
+        "<th>Aliens met</th><th>Replay</th></tr></thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+      const auto& round = facts[i];
+      const auto& figures = round.contains("figures") ? round["figures"] : nlohmann::json::object();
+      std::int64_t number = static_cast<std::int64_t>(i) + 1;
+      html += std::string("<tr") + (number == run.roundNo ? " class=\"named\"" : "") + "><td>" +
+              std::to_string(number) + "</td><td>" + Figure(round, "score") + "</td><td>" +
+              Figure(round, "firstFrame") + "–" + Figure(round, "lastFrame") + "</td><td>" +
+              Figure(figures, "reactionShortest") + "</td><td>" + Figure(figures, "reactionMedian") + "</td><td>" +
+              Figure(figures, "keyChangesPerSecond") + "</td><td>" + Figure(figures, "fireShare") + "</td><td>" +
+              Figure(figures, "livesLost") + "</td><td>" + Figure(figures, "aliensMet") + "</td><td><a href=\"" +
+              HtmlEscape(WatchLink(run.id, number)) + "\">watch</a></td></tr>\n";
+    }
+    html += "</tbody>\n</table>\n";
+  }
   return html + "</body>\n</html>\n";
 }
 

@@ -16,6 +16,8 @@ std::string TopJson(const std::vector<Entry>& entries);
 std::string TablePage(const std::vector<Entry>& entries, const std::vector<Run>& earlier = {});
 // The round's watch link: the page replays the run and skips to the round's start.
 std::string WatchLink(std::int64_t runId, std::int64_t roundNo);
+// A run for people: each finished round with its plausibility figures and watch link.
+std::string RunPage(const Run& run);
 // The Content-Security-Policy the table page is sent with.
 std::string TablePagePolicy();
 

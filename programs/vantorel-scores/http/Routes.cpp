@@ -65,6 +65,17 @@ Response ShowRun(std::string_view id, Store& store) {
   return response;
 }
 
+Response ShowRunPage(std::string_view id, Store& store) {
+  auto parsed = ParseId(id);
+  auto run = parsed ? store.FindRun(*parsed) : std::nullopt;
+  if (!run) return Refuse(404, "no such run");
+  Response response;
+  response.Set("Content-Type", "text/html; charset=utf-8");
+  response.Set("Content-Security-Policy", TablePagePolicy());
+  response.body = RunPage(*run);
+  return response;
+}
+
 Response SendDemo(std::string_view id, Store& store) {
   auto parsed = ParseId(id);
   auto demo = parsed ? store.Demo(*parsed) : std::nullopt;
@@ -223,6 +234,9 @@ Response Site::Handle(const Request& request) {
     std::size_t slash = rest.find('/');
     if (slash != std::string_view::npos && rest.substr(slash) != "/demo") return Refuse(404, "no such page");
     if (read) answer = slash == std::string_view::npos ? ShowRun(rest, store_) : SendDemo(rest.substr(0, slash), store_);
+  } else if (rest.starts_with("/runs/")) {
+    rest.remove_prefix(6);
+    if (read) answer = ShowRunPage(rest, store_);
   } else if (path == "/api/top") {
     if (read) answer = ShowTop(request, table_);
   } else if (path == "/healthz") {
