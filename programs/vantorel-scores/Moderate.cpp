@@ -18,8 +18,9 @@ int Moderate(const ModerateOptions& options) {
                   "listed", "session");
       for (const Entry& entry : store->Entries(moderationListRows)) {
         std::printf("%-6lld %-7s %10lld %5lld %-16s %-8lld %-20s %s%s\n", static_cast<long long>(entry.id),
-                    entry.state.c_str(), static_cast<long long>(entry.score), static_cast<long long>(entry.roundNo),
-                    entry.name.c_str(), static_cast<long long>(entry.runId), IsoTime(entry.listedMs).c_str(),
+                    entry.state.c_str(), static_cast<long long>(entry.score),
+                    static_cast<long long>(entry.roundNo), entry.name.c_str(),
+                    static_cast<long long>(entry.runId), IsoTime(entry.listedMs).c_str(),
                     entry.session.c_str(), entry.banned ? "  (name banned)" : "");
       }
       return 0;

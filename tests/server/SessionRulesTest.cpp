@@ -14,9 +14,9 @@ TEST(SessionTokensTest, OnlyTheKeysOwnTokensAreTakenBack) {
   SessionTokens tokens("the key");
   IssuedSession issued = tokens.Issue(1'700'000'000'123, 300'000);
   EXPECT_LE(issued.token.size(), 128u);
-  EXPECT_EQ(issued.token.find_first_not_of(
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-"),
-            std::string::npos);
+  EXPECT_EQ(
+      issued.token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-"),
+      std::string::npos);
   auto back = tokens.Check(issued.token);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->id, issued.session.id);
@@ -30,9 +30,10 @@ TEST(SessionTokensTest, OnlyTheKeysOwnTokensAreTakenBack) {
   reseeded.replace(reseeded.find(seed), seed.size(), otherSeed);
   std::string flipped = issued.token;
   flipped.back() = flipped.back() == 'A' ? 'B' : 'A';
-  for (const std::string& bad : {flipped, reseeded, issued.token + "x", std::string("s1."), std::string("s1"),
-                                 std::string(""), std::string("s1...."), std::string(200, 'a'),
-                                 "s2" + issued.token.substr(2), issued.token.substr(0, issued.token.rfind('.'))})
+  for (const std::string& bad :
+       {flipped, reseeded, issued.token + "x", std::string("s1."), std::string("s1"), std::string(""),
+        std::string("s1...."), std::string(200, 'a'), "s2" + issued.token.substr(2),
+        issued.token.substr(0, issued.token.rfind('.'))})
     EXPECT_FALSE(tokens.Check(bad)) << bad;
   EXPECT_FALSE(SessionTokens("another key").Check(issued.token));
 }
@@ -71,17 +72,20 @@ TEST(SessionRulesTest, EachRuleRefusesWithItsReason) {
       {"another version", [](Verdict& v, RuleFacts&) { v.game = "0.9"; }, "version 0.9"},
       {"slow motion", [](Verdict& v, RuleFacts&) { v.pacingVerdict = "played in slow motion: x"; },
        "played in slow motion: x"},
-      {"no pacing", [](Verdict& v, RuleFacts&) { v.pacingKnown = false; }, "did not report the game's pacing"},
+      {"no pacing", [](Verdict& v, RuleFacts&) { v.pacingKnown = false; },
+       "did not report the game's pacing"},
       {"seed", [](Verdict& v, RuleFacts&) { v.seed = 78; }, "not seeded with its session's seed"},
       {"start tick", [](Verdict& v, RuleFacts&) { v.startTick = 78; }, "start tick 78"},
-      {"other session", [](Verdict&, RuleFacts& f) { f.replaySession = "?"; }, "did not find the demo's session"},
+      {"other session", [](Verdict&, RuleFacts& f) { f.replaySession = "?"; },
+       "did not find the demo's session"},
       {"unknown session", [](Verdict&, RuleFacts& f) { f.session->issuedMs = 0; }, "no record"},
       // Began 1 s after the expiry: within the allowance; 6 s after: not.
       {"began just after expiry", [](Verdict&, RuleFacts& f) { f.arrivedMs = 1'361'000; }, ""},
       {"began after expiry", [](Verdict&, RuleFacts& f) { f.arrivedMs = 1'366'000; }, "expired"},
       {"span just fits", [](Verdict& v, RuleFacts&) { v.spanMs = 104'000; }, ""},
       {"span too long", [](Verdict& v, RuleFacts&) { v.spanMs = 106'000; }, "longer than the 100.0 s"},
-      {"round beyond", [](Verdict&, RuleFacts& f) { f.roundAsked = 4; }, "no finished round 4 (it finished 3)"},
+      {"round beyond", [](Verdict&, RuleFacts& f) { f.roundAsked = 4; },
+       "no finished round 4 (it finished 3)"},
   };
   for (const Case& c : cases) {
     Verdict verdict = Replayed();
@@ -136,8 +140,10 @@ TEST(SameGameTest, DemosOfOneGameAgreeOnWhatTheyShare) {
   std::string first = DemoOf(75, 0, {{100, 0, false}});
   EXPECT_EQ(Disagreement(first, DemoOf(150, 0, {{100, 0, false}, {-5, 0, true}})), "");
   EXPECT_EQ(Disagreement(DemoOf(150, 0, {{100, 0, false}, {-5, 0, true}}), first), "");
-  EXPECT_NE(Disagreement(first, DemoOf(150, 1, {{100, 0, false}})).find("differs at frame 30"), std::string::npos);
-  EXPECT_NE(Disagreement(first, DemoOf(150, 0, {{101, 0, false}})).find("round 1 differs"), std::string::npos);
+  EXPECT_NE(Disagreement(first, DemoOf(150, 1, {{100, 0, false}})).find("differs at frame 30"),
+            std::string::npos);
+  EXPECT_NE(Disagreement(first, DemoOf(150, 0, {{101, 0, false}})).find("round 1 differs"),
+            std::string::npos);
   EXPECT_NE(Disagreement(first, "VANTOREL DEMO 1\nnot a demo").find("cannot be compared"), std::string::npos);
 }
 

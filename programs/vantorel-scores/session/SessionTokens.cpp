@@ -56,7 +56,8 @@ std::optional<std::int64_t> Decimal(std::string_view text, std::int64_t largest)
   if (text.empty() || text.size() > 12 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
   std::int64_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > largest) return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > largest)
+    return std::nullopt;
   return value;
 }
 
@@ -110,7 +111,8 @@ std::optional<Session> SessionTokens::Check(std::string_view token) const {
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
-  if (parts.size() != 3 || parts[0].size() != Base64Url(std::string(idBytes, '\0')).size() || !IdCharacters(parts[0]))
+  if (parts.size() != 3 || parts[0].size() != Base64Url(std::string(idBytes, '\0')).size() ||
+      !IdCharacters(parts[0]))
     return std::nullopt;
   auto seed = Decimal(parts[1], 0xFFFFFFFFll);
   auto expires = Decimal(parts[2], 1ll << 40);

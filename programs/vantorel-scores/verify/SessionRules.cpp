@@ -22,8 +22,8 @@ std::string Seconds(std::int64_t ms) {
 Verdict ApplySessionRules(Verdict verdict, const RuleFacts& facts) {
   if (!verdict.verified) return verdict;
   if (verdict.game != facts.toolVersion)
-    return Refused("the demo was recorded with version " + verdict.game + " of the game; this table verifies " +
-                   facts.toolVersion);
+    return Refused("the demo was recorded with version " + verdict.game +
+                   " of the game; this table verifies " + facts.toolVersion);
   if (verdict.pacingKnown && !verdict.pacingVerdict.empty()) return Refused(verdict.pacingVerdict);
 
   std::int64_t finished = static_cast<std::int64_t>(verdict.rounds.size());
@@ -37,13 +37,15 @@ Verdict ApplySessionRules(Verdict verdict, const RuleFacts& facts) {
   if (!facts.session) return verdict;
   const Session& session = *facts.session;
   if (session.issuedMs == 0) return Refused("this table has no record of the demo's session");
-  if (facts.replaySession != session.id) return Refused("the replay did not find the demo's session in its header");
+  if (facts.replaySession != session.id)
+    return Refused("the replay did not find the demo's session in its header");
   if (!verdict.pacingKnown) return Refused("the replay tool did not report the game's pacing");
   if (verdict.seed != session.seed)
     return Refused("the game was not seeded with its session's seed (" + std::to_string(verdict.seed) +
                    " where the session gave " + std::to_string(session.seed) + ")");
   if (verdict.startTick != session.seed)
-    return Refused("the demo's start tick " + std::to_string(verdict.startTick) + " is not its session's seed");
+    return Refused("the demo's start tick " + std::to_string(verdict.startTick) +
+                   " is not its session's seed");
   const std::int64_t allowance = std::chrono::milliseconds(sessionClockAllowance).count();
   std::int64_t began = facts.arrivedMs - verdict.spanMs;
   if (began > session.expiresMs + allowance)
@@ -51,8 +53,8 @@ Verdict ApplySessionRules(Verdict verdict, const RuleFacts& facts) {
                    " after its end)");
   std::int64_t available = facts.arrivedMs - session.issuedMs;
   if (verdict.spanMs > available + allowance)
-    return Refused("the demo's clock spans " + Seconds(verdict.spanMs) + ", longer than the " + Seconds(available) +
-                   " between its session's start and its arrival");
+    return Refused("the demo's clock spans " + Seconds(verdict.spanMs) + ", longer than the " +
+                   Seconds(available) + " between its session's start and its arrival");
   return verdict;
 }
 
