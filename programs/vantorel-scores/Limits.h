@@ -33,6 +33,10 @@ constexpr std::chrono::minutes sessionLifetime{5};
 // ten thousand over an hour.
 constexpr std::chrono::seconds sessionClockAllowance{5};
 constexpr std::size_t maxSessionTokenBytes = 128;
+// Sessions all addresses together may take a minute; past it, 503. Each is a
+// row until a day after it expires, so this bounds the table's growth by a
+// flood from many addresses (a million rows a day at most).
+constexpr int maxSessionsPerMinute = 600;
 // Unused sessions are forgotten this long after they expire.
 constexpr std::chrono::hours unusedSessionKept{24};
 // A demo names at most this round, the most a demo may hold.

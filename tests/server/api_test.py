@@ -171,6 +171,9 @@ class LimitsTest(unittest.TestCase):
             status, headers, _ = server.submit(make_demo(seed=5100))
             self.assertEqual(status, 429)
             self.assertTrue(headers["Retry-After"].isdigit())
+            # Sessions are counted apart from submissions, at the same rate.
+            answers = [server.request("POST", "/api/sessions", b"")[0] for _ in range(4)]
+            self.assertEqual(answers, [201, 201, 201, 429])
 
     def test_queue_bound(self):
         with scoreslib.database(KIND) as url, scoreslib.running(url, "--queue", "2", "--workers", "1") as server:

@@ -119,9 +119,12 @@ class SessionTest(SessionCase):
         third = self.submit_and_wait(growing[2], "Visit", 3)
         self.assertEqual([(r["status"], r["round"], r["score"]) for r in (first, second, third)],
                          [("verified", 1, 700), ("verified", 2, -5), ("verified", 3, 900)])
-        # The longest demo naming the first round again brings no second row for it.
-        again = self.submit_and_wait(growing[2], "Other", 1)
+        # The longest demo naming the first round again brings no second row for it,
+        # and under another name it is refused: the game is its player's.
+        again = self.submit_and_wait(growing[2], "Visit", 1)
         self.assertEqual(again["status"], "verified")
+        taken = self.submit_and_wait(growing[2], "Other", 2)
+        self.assertEqual((taken["status"], taken["reason"]), ("rejected", "this game is on the table under another name"))
         rows = sorted(self.rows(token), key=lambda row: row["round"])
         self.assertEqual([(row["round"], row["score"], row["name"], row["run"]) for row in rows],
                          [(1, 700, "Visit", first["id"]), (2, -5, "Visit", second["id"]), (3, 900, "Visit", third["id"])])

@@ -128,6 +128,7 @@ Site::Site(Store& store, TableCache& table, Pool& pool, const SiteOptions& optio
       options_(options),
       submissions_(options.submissionsPerMinute),
       sessions_(options.submissionsPerMinute),
+      allSessions_(maxSessionsPerMinute),
       cpuSeconds_(static_cast<int>(options.cpuSecondsPerMinute)) {
   if (!options.siteDir.empty()) files_ = std::make_unique<StaticFiles>(options.siteDir);
 }
@@ -139,6 +140,11 @@ Response Site::NewSession(const Request& request) {
   if (!sessions_.Allow(request.client)) {
     Response response = Refuse(429, "too many sessions from this address; try again later");
     response.Set("Retry-After", std::to_string(std::max(1, 60 / options_.submissionsPerMinute)));
+    return response;
+  }
+  if (!allSessions_.Allow("")) {
+    Response response = Refuse(503, "too many sessions are being taken; try again later");
+    response.Set("Retry-After", std::to_string(retryAfterSeconds));
     return response;
   }
   std::int64_t now = options_.clock->NowMs();

@@ -43,6 +43,7 @@ class Site {
   SiteOptions options_;
   RateLimiter submissions_;
   RateLimiter sessions_;
+  RateLimiter allSessions_;
   // Verification time: each demo costs the CPU seconds its length allows.
   RateLimiter cpuSeconds_;
   std::unique_ptr<StaticFiles> files_;

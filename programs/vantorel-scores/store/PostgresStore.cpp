@@ -373,6 +373,13 @@ class PostgresStore : public Store {
           }
         }
       }
+      // A game's rounds are listed under the name that listed its first: a
+      // watched demo cannot be sent again under another name for its other rounds.
+      auto owner = work.exec_params("SELECT name FROM entries WHERE session = $1 ORDER BY id LIMIT 1", job.session);
+      if (verdict.verified && !owner.empty() && owner[0][0].as<std::string>() != name) {
+        verdict = Verdict{};
+        verdict.reason = "this game is on the table under another name";
+      }
     }
     auto result = work.exec_params(
         "UPDATE runs SET status = $1, score = $2, rounds = $3, frames = $4, game = $5, reason = $6, "

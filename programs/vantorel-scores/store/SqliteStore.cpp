@@ -391,6 +391,13 @@ bool SqliteStore::FinishJob(const Job& job, const Verdict& given, const FinishRu
         }
       }
     }
+    // A game's rounds are listed under the name that listed its first: a
+    // watched demo cannot be sent again under another name for its other rounds.
+    Statement owner(db_, "SELECT name FROM entries WHERE session = ? ORDER BY id LIMIT 1");
+    if (verdict.verified && owner.Bind(1, job.session).Step() && owner.Text(0) != name) {
+      verdict = Verdict{};
+      verdict.reason = "this game is on the table under another name";
+    }
   }
   Statement finish(db_,
                    "UPDATE runs SET status = ?1, score = ?2, rounds = ?3, frames = ?4, game = ?5, reason = ?6, "
