@@ -11,7 +11,7 @@ namespace scores {
 const char* const usageText =
     "usage: vantorel-scores serve [--listen HOST:PORT] [--database URL] [--replay PATH] [--site DIR]\n"
     "                             [--rate N] [--queue N] [--workers N] [--trust-proxy CIDR[,CIDR...]]\n"
-    "       vantorel-scores submit --server URL --name NAME FILE.vdemo\n"
+    "       vantorel-scores submit --server URL --name NAME [--round N] FILE.vdemo\n"
     "       vantorel-scores backup [--database sqlite:PATH] FILE\n"
     "       vantorel-scores moderate [--database URL] list | hide ID | restore ID | approve ID\n"
     "                                | ban NAME | unban NAME  [--reason TEXT]\n"
@@ -28,7 +28,8 @@ const char* const usageText =
     "  --hold-top N        a round that would enter the top N waits for a moderator's approve (default 0: off)\n"
     "  --trust-proxy CIDR  take the client's address from X-Forwarded-For on connections from these\n"
     "                      proxies (addresses or networks, comma-separated or repeated)\n"
-    "submit    send a demo to a score table and wait for its verdict\n"
+    "submit    send a demo to a score table and wait for its verdict (--round N: the round it puts\n"
+    "          forward, from 1; by default its last finished one)\n"
     "moderate  on the table's database, while servers run: list the held and recent rows; hide a row\n"
     "          (and its game, which cannot be submitted again), restore it, approve a held one, ban or\n"
     "          unban a name; each is written to the audit table with its time and --reason\n"
@@ -132,7 +133,7 @@ Command ParseCommand(const std::vector<std::string>& args) {
     static const std::vector<std::string> serveOptions = {"--listen",  "--database",    "--replay",     "--site", "--rate",
                                                           "--queue",   "--workers",     "--trust-proxy", "--test-limits",
                                                           "--hold-top", "--test-clock"};
-    static const std::vector<std::string> submitOptions = {"--server", "--name"};
+    static const std::vector<std::string> submitOptions = {"--server", "--name", "--round"};
     static const std::vector<std::string> backupOptions = {"--database"};
     static const std::vector<std::string> moderateOptions = {"--database", "--reason"};
     const auto& known = serve ? serveOptions : backup ? backupOptions : moderate ? moderateOptions : submitOptions;
@@ -172,6 +173,8 @@ Command ParseCommand(const std::vector<std::string>& args) {
       command.submit.server = value;
     else if (!serve && arg == "--name")
       command.submit.name = value;
+    else if (!serve && arg == "--round")
+      command.submit.round = ParseNumber(arg, value, 1, maxRoundNumber);
     else
       throw std::invalid_argument("unknown option " + arg + " for " + verb + "; see --help");
   }

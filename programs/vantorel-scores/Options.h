@@ -42,6 +42,8 @@ struct SubmitOptions {
   std::string server;
   std::string name;
   std::string file;
+  // The round put forward; 0 for the last finished one.
+  std::int64_t round = 0;
 };
 
 struct Command {

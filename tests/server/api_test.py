@@ -217,6 +217,13 @@ class CommandLineTest(unittest.TestCase):
                 ["backup"], ["backup", "--database", "postgresql://x/y", "copy.db"],
                 ["backup", "--database", "sqlite:/nonexistent/x.db", os.path.join(tempfile.mkdtemp(), "copy.db")],
                 ["backup", "--database", "sqlite::memory:", __file__],
+                ["submit", "--server", "http://x", "--name", "A", "--round", "0", __file__],
+                ["moderate"], ["moderate", "frobnicate"], ["moderate", "hide"], ["moderate", "hide", "abc"],
+                ["moderate", "list", "more"], ["moderate", "--database", "mysql://x", "list"],
+                ["moderate", "ban", "<b>", "--database", "sqlite::memory:"],
+                ["serve", "--hold-top", "-1"], ["serve", "--hold-top", "101"],
+                # The shifted clock is for the test suite alone.
+                ["serve", "--test-clock", __file__, "--database", "sqlite::memory:"],
             ]
             for args in cases:
                 with self.subTest(args=args):
