@@ -155,12 +155,13 @@ class SessionReplayTest(unittest.TestCase):
         self.assertEqual(status, 202, answer)
         return self.server.verdict(answer["id"], timeout=120)
 
-    def played(self, soak_seed, frames=1500):
+    def played(self, soak_seed, frames=9000):
         """A session's game, submitted once as much time has passed as it lasted."""
         session = self.server.session()
         demo = record(soak_seed, frames, session)
         code, summary = verify_directly(demo)
         self.assertEqual(code, 0)
+        self.assertTrue(summary["rounds"], "the soak finished no round")
         self.clock.advance(summary["pacing"]["spanMs"] + 1000)
         return session, demo, summary
 
@@ -172,9 +173,8 @@ class SessionReplayTest(unittest.TestCase):
         self.assertEqual(run["kind"], "session")
         _, top = self.server.get_json("/api/top?limit=100")
         self.assertIn(run["id"], [row["run"] for row in top])
-        # Other play on the same session's seed disagrees with the first game.
-        other = record(2, 1800, session)
-        self.clock.advance(60000)
+        # Other play on the same session's seed, as long and begun as early, disagrees with the first game.
+        other = record(2, 9000, session)
         forged = self.submit_and_wait(other)
         self.assertEqual(forged["status"], "rejected")
         self.assertIn("not the same game", forged["reason"])
