@@ -129,6 +129,10 @@ class SessionTest(SessionCase):
         self.assertEqual([(row["round"], row["score"], row["name"], row["run"]) for row in rows],
                          [(1, 700, "Visit", first["id"]), (2, -5, "Visit", second["id"]), (3, 900, "Visit", third["id"])])
         self.assertEqual(set(rows[0]), {"name", "score", "run", "round", "session", "verified"})
+        # A listed round's run tells its place in the table.
+        _, top = self.server.get_json("/api/top?limit=100")
+        place = [row["run"] for row in top].index(third["id"]) + 1
+        self.assertEqual(self.server.get_json(f"/api/runs/{third['id']}")[1]["rank"], place)
         # The figures of every round the demo finished, for moderators.
         facts = third["roundFacts"]
         self.assertEqual([f["score"] for f in facts], [700, -5, 900])

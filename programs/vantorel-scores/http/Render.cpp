@@ -80,6 +80,7 @@ std::string RunJson(const Run& run) {
     json["verified"] = IsoTime(run.finishedMs);
     if (run.roundNo > 0) json["round"] = run.roundNo;
     if (!run.entryState.empty()) json["table"] = run.entryState == "held" ? "held for review" : run.entryState;
+    if (run.rank > 0) json["rank"] = run.rank;
     auto facts = nlohmann::json::parse(run.roundFacts, nullptr, false);
     if (facts.is_array()) json["roundFacts"] = facts;
   } else if (run.status == RunStatus::Rejected) {

@@ -39,6 +39,7 @@ Run ReadRun(const pqxx::row& row) {
   run.roundFacts = row[12].as<std::string>();
   run.earlier = row[13].as<int>() != 0;
   if (!row[14].is_null()) run.entryState = EntryStateName(row[14].as<int>());
+  if (!row[15].is_null()) run.rank = row[15].as<std::int64_t>();
   return run;
 }
 

@@ -81,6 +81,7 @@ Run ReadRun(Statement& row) {
   run.roundFacts = row.Text(12);
   run.earlier = row.Int(13) != 0;
   if (!row.Null(14)) run.entryState = EntryStateName(static_cast<int>(row.Int(14)));
+  if (!row.Null(15)) run.rank = row.Int(15);
   return run;
 }
 

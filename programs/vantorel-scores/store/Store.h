@@ -36,6 +36,8 @@ struct Run {
   bool earlier = false;
   // Its round's row in the table: "listed", "held", "hidden", or empty.
   std::string entryState;
+  // The row's place in the table while it is listed, else 0.
+  std::int64_t rank = 0;
 };
 
 // A game the server chose the seed of.
