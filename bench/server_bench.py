@@ -15,6 +15,7 @@ for each core."""
 import os
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -83,6 +84,13 @@ def main():
             elapsed = time.monotonic() - start
             print(f"verifications: {len(batch) / elapsed:.2f} a second, {len(batch) / elapsed / cores:.2f} per core")
 
+            # The table lists sessions' rounds; these demos have none, so its
+            # 100 rows are written straight to the database, one per verified run.
+            with sqlite3.connect(f"{folder}/scores.db") as db:
+                db.execute("INSERT INTO entries (run_id, session, round_no, name, score, state, listed_ms) "
+                           "SELECT id, 'bench' || id, 1, name, score, 0, finished_ms FROM runs WHERE status = 2 "
+                           "ORDER BY id LIMIT 100")
+            time.sleep(1.5)
             for path in ["/api/top?limit=10", "/api/top?limit=100", "/"]:
                 rate, p99 = wrk(server.url + path)
                 print(f"wrk {path}: {rate:.0f} requests a second, p99 {p99:.1f} ms")

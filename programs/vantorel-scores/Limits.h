@@ -21,6 +21,29 @@ constexpr int defaultSubmissionsPerMinute = 30;
 // Rate buckets kept for this many addresses at most; the oldest are dropped first.
 constexpr std::size_t maxTrackedAddresses = 100000;
 
+// Sessions. Play must begin within this time of the session's issue: the
+// page and the desktop game take a session just before the game starts, so a
+// slow page load on a poor connection fits with room to spare, while a seed
+// known in advance gives a cheater little time to search it for a lucky
+// game. Once begun, a visit may last as long as the player likes.
+constexpr std::chrono::minutes sessionLifetime{5};
+// What the session rules allow the player's clock against the server's: the
+// demo's clock counts from the game's first reading, a little after the
+// session's answer reached it, and machines' clocks drift apart by parts in
+// ten thousand over an hour.
+constexpr std::chrono::seconds sessionClockAllowance{5};
+constexpr std::size_t maxSessionTokenBytes = 128;
+// Sessions all addresses together may take a minute; past it, 503. Each is a
+// row until a day after it expires, so this bounds the table's growth by a
+// flood from many addresses (a million rows a day at most).
+constexpr int maxSessionsPerMinute = 600;
+// Unused sessions are forgotten this long after they expire.
+constexpr std::chrono::hours unusedSessionKept{24};
+// A demo names at most this round, the most a demo may hold.
+constexpr std::int64_t maxRoundNumber = 100000;
+// The rows `moderate list` shows besides the held ones.
+constexpr int moderationListRows = 50;
+
 // The queue: runs waiting for, or in, verification.
 constexpr std::int64_t maxQueuedRuns = 200;
 constexpr int retryAfterSeconds = 30;
@@ -29,6 +52,8 @@ constexpr int retryAfterSeconds = 30;
 constexpr int defaultTopLimit = 10;
 constexpr int maxTopLimit = 100;
 constexpr int tablePageRows = 100;
+// Runs from before sessions shown below the table.
+constexpr int earlierPageRows = 10;
 constexpr std::chrono::milliseconds tableCacheTime{1000};
 
 // Connections. Each deadline is for the whole of its part, however slowly it

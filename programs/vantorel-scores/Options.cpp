@@ -11,8 +11,10 @@ namespace scores {
 const char* const usageText =
     "usage: vantorel-scores serve [--listen HOST:PORT] [--database URL] [--replay PATH] [--site DIR]\n"
     "                             [--rate N] [--queue N] [--workers N] [--trust-proxy CIDR[,CIDR...]]\n"
-    "       vantorel-scores submit --server URL --name NAME FILE.vdemo\n"
+    "       vantorel-scores submit --server URL --name NAME [--round N] FILE.vdemo\n"
     "       vantorel-scores backup [--database sqlite:PATH] FILE\n"
+    "       vantorel-scores moderate [--database URL] list | hide ID | restore ID | approve ID\n"
+    "                                | ban NAME | unban NAME  [--reason TEXT]\n"
     "       vantorel-scores --help | --version\n"
     "\n"
     "serve     the score table, its API and the web game from one process\n"
@@ -23,9 +25,14 @@ const char* const usageText =
     "  --rate N            submissions a minute from one address (default 30)\n"
     "  --queue N           runs waiting for verification before new ones are refused (default 200)\n"
     "  --workers N         verifications at once (default: one per core)\n"
+    "  --hold-top N        a round that would enter the top N waits for a moderator's approve (default 0: off)\n"
     "  --trust-proxy CIDR  take the client's address from X-Forwarded-For on connections from these\n"
     "                      proxies (addresses or networks, comma-separated or repeated)\n"
-    "submit    send a demo to a score table and wait for its verdict\n"
+    "submit    send a demo to a score table and wait for its verdict (--round N: the round it puts\n"
+    "          forward, from 1; by default its last finished one)\n"
+    "moderate  on the table's database, while servers run: list the held and recent rows; hide a row\n"
+    "          (and its game, which cannot be submitted again), restore it, approve a held one, ban or\n"
+    "          unban a name; each is written to the audit table with its time and --reason\n"
     "backup    copy an SQLite table to FILE, consistent even while a server writes to it\n";
 
 namespace {
@@ -100,11 +107,12 @@ Command ParseCommand(const std::vector<std::string>& args) {
     command.kind = Command::Kind::Version;
     return command;
   }
-  if (verb != "serve" && verb != "submit" && verb != "backup")
+  if (verb != "serve" && verb != "submit" && verb != "backup" && verb != "moderate")
     throw std::invalid_argument("unknown command '" + verb + "'; see --help");
-  command.kind = verb == "serve"    ? Command::Kind::Serve
-                 : verb == "backup" ? Command::Kind::Backup
-                                    : Command::Kind::Submit;
+  command.kind = verb == "serve"      ? Command::Kind::Serve
+                 : verb == "backup"   ? Command::Kind::Backup
+                 : verb == "moderate" ? Command::Kind::Moderate
+                                      : Command::Kind::Submit;
   command.serve.submissionsPerMinute = defaultSubmissionsPerMinute;
   command.serve.queueBound = maxQueuedRuns;
 
@@ -121,17 +129,28 @@ Command ParseCommand(const std::vector<std::string>& args) {
     }
     bool serve = command.kind == Command::Kind::Serve;
     bool backup = command.kind == Command::Kind::Backup;
+    bool moderate = command.kind == Command::Kind::Moderate;
     static const std::vector<std::string> serveOptions = {"--listen",  "--database",    "--replay",     "--site", "--rate",
-                                                          "--queue",   "--workers",     "--trust-proxy", "--test-limits"};
-    static const std::vector<std::string> submitOptions = {"--server", "--name"};
+                                                          "--queue",   "--workers",     "--trust-proxy", "--test-limits",
+                                                          "--hold-top", "--test-clock"};
+    static const std::vector<std::string> submitOptions = {"--server", "--name", "--round"};
     static const std::vector<std::string> backupOptions = {"--database"};
-    const auto& known = serve ? serveOptions : backup ? backupOptions : submitOptions;
+    static const std::vector<std::string> moderateOptions = {"--database", "--reason"};
+    const auto& known = serve ? serveOptions : backup ? backupOptions : moderate ? moderateOptions : submitOptions;
     if (std::find(known.begin(), known.end(), arg) == known.end())
       throw std::invalid_argument("unknown option " + arg + " for " + verb + "; see --help");
     if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value");
     const std::string& value = args[++i];
     if (backup && arg == "--database")
       command.backup.database = value;
+    else if (moderate && arg == "--database")
+      command.moderate.database = value;
+    else if (moderate && arg == "--reason")
+      command.moderate.reason = value;
+    else if (serve && arg == "--hold-top")
+      command.serve.holdTop = static_cast<int>(ParseNumber(arg, value, 0, maxTopLimit));
+    else if (serve && arg == "--test-clock")
+      command.serve.testClock = value;
     else if (serve && arg == "--trust-proxy")
       AddProxies(value, command.serve);
     else if (serve && arg == "--test-limits")
@@ -154,11 +173,30 @@ Command ParseCommand(const std::vector<std::string>& args) {
       command.submit.server = value;
     else if (!serve && arg == "--name")
       command.submit.name = value;
+    else if (!serve && arg == "--round")
+      command.submit.round = ParseNumber(arg, value, 1, maxRoundNumber);
     else
       throw std::invalid_argument("unknown option " + arg + " for " + verb + "; see --help");
   }
   if (command.kind == Command::Kind::Serve) {
     if (!positional.empty()) throw std::invalid_argument("serve takes no file: '" + positional[0] + "'");
+  } else if (command.kind == Command::Kind::Moderate) {
+    static const std::vector<std::string> withTarget = {"hide", "restore", "approve", "ban", "unban"};
+    if (positional.empty()) throw std::invalid_argument("moderate needs an action; see --help");
+    command.moderate.action = positional[0];
+    bool takesTarget = std::find(withTarget.begin(), withTarget.end(), positional[0]) != withTarget.end();
+    if (positional[0] == "list") {
+      if (positional.size() != 1) throw std::invalid_argument("moderate list takes nothing more");
+    } else if (!takesTarget) {
+      throw std::invalid_argument("unknown moderation action '" + positional[0] + "'; see --help");
+    } else if (positional.size() != 2) {
+      throw std::invalid_argument("moderate " + positional[0] + " takes one " +
+                                  (positional[0].find("ban") != std::string::npos ? "NAME" : "ID"));
+    } else {
+      command.moderate.target = positional[1];
+      if (positional[0].find("ban") == std::string::npos) ParseNumber("moderate " + positional[0], positional[1], 1,
+                                                                       INT64_MAX);
+    }
   } else if (command.kind == Command::Kind::Backup) {
     if (positional.size() != 1) throw std::invalid_argument("backup takes one file to write; see --help");
     command.backup.file = positional[0];

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -15,6 +16,9 @@
 #include "programs/vantorel-scores/http/Routes.h"
 #include "programs/vantorel-scores/http/TableCache.h"
 #include "programs/vantorel-scores/store/Store.h"
+#include "programs/vantorel-scores/session/ServerClock.h"
+#include "programs/vantorel-scores/session/SessionTokens.h"
+#include "programs/vantorel-scores/verify/ChildProcess.h"
 #include "programs/vantorel-scores/verify/Pool.h"
 
 namespace scores {
@@ -43,6 +47,27 @@ void RaiseOpenFiles() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// The version of the game the replay tool plays, from its --version
+// ("vantorel-replay X"); a tool that has no --version is the one built with
+// this server, of this server's version.
+std::string ToolVersion(const std::string& replayTool) {
+  ChildLimits limits;
+  limits.cpuSeconds = minChildCpuSeconds;
+  limits.wallTime = std::chrono::seconds(10);
+  limits.busyWallTime = std::chrono::seconds(60);
+  limits.addressSpaceBytes = childAddressSpaceBytes;
+  limits.openFiles = childOpenFiles;
+  limits.outputCap = 4096;
+  std::error_code error;
+  std::string dir = std::filesystem::temp_directory_path(error).string();
+  ChildResult child = RunChild({replayTool, "--version"}, dir.empty() ? "/" : dir, limits);
+  std::string line = child.out.substr(0, child.out.find('\n'));
+  constexpr std::string_view prefix = "vantorel-replay ";
+  if (child.exitCode == 0 && line.starts_with(prefix) && line.size() > prefix.size() && line.size() < 64)
+    return line.substr(prefix.size());
+  return VANTOREL_VERSION;
+}
+
 }  // namespace
 
 int Serve(const ServeOptions& options) {
@@ -66,14 +91,27 @@ int Serve(const ServeOptions& options) {
     return Fail(std::string("--trust-proxy: ") + failure.what());
   }
 
+  ServerClock clock;
+  if (!options.testClock.empty()) {
+    const char* testing = std::getenv("VANTOREL_SCORES_TESTING");
+    if (!testing || std::string_view(testing) != "1")
+      return Fail("--test-clock is for the test suite only (it needs VANTOREL_SCORES_TESTING=1)");
+    std::fprintf(stderr, "vantorel-scores: the session clock is shifted by %s: for tests only\n",
+                 options.testClock.c_str());
+    clock = ServerClock(options.testClock);
+  }
+
   std::unique_ptr<Store> store;
+  std::unique_ptr<SessionTokens> tokens;
   try {
     store = OpenStore(options.database);
     store->Migrate();
     store->RequeueAbandoned();
+    tokens = std::make_unique<SessionTokens>(store->SessionKey(SessionTokens::NewKey()));
   } catch (const std::exception& failure) {
     return Fail(failure.what());
   }
+  TableRules rules{ToolVersion(replayTool), tokens.get(), options.holdTop};
 
   // SIGINT and SIGTERM are taken by one thread, so the others are never
   // interrupted mid-call.
@@ -87,9 +125,9 @@ int Serve(const ServeOptions& options) {
 
   TableCache table(*store);
   unsigned workers = options.workers ? options.workers : std::max(1u, std::thread::hardware_concurrency());
-  Pool pool(*store, replayTool, workers, options.tunables, [&table] { table.Invalidate(); });
+  Pool pool(*store, replayTool, workers, options.tunables, rules, [&table] { table.Invalidate(); });
   SiteOptions siteOptions{options.submissionsPerMinute, options.tunables.cpuSecondsPerAddressMinute,
-                          options.queueBound, siteDir};
+                          options.queueBound, siteDir, tokens.get(), &clock};
   Site site(*store, table, pool, siteOptions);
   HttpServer server([&site](const Request& request) { return site.Handle(request); }, ProxyTrust(proxies),
                     options.tunables);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "programs/vantorel-scores/Moderate.h"
 #include "programs/vantorel-scores/Options.h"
 #include "programs/vantorel-scores/Serve.h"
 #include "programs/vantorel-scores/client/Submit.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
       return Submit(command.submit);
     case Command::Kind::Backup:
       return Backup(command.backup);
+    case Command::Kind::Moderate:
+      return Moderate(command.moderate);
   }
   return 2;
 }

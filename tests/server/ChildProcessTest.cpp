@@ -115,8 +115,11 @@ TEST(VerdictTest, OnlyExitCodeAndSummaryDecide) {
        "the replay tool's summary has an unknown version"},
       {0, 0, false, R"({"version":1,"frames":1,"rounds":[{"score":5}],"checks":{"matched":1,"total":2}})", "",
        false, "the replay tool's checks did not all match"},
-      {0, 0, false, R"({"version":1,"frames":1,"rounds":[{"score":-5}],"checks":{"matched":1,"total":1}})",
+      {0, 0, false, R"({"version":1,"frames":1,"rounds":[{"lives":1}],"checks":{"matched":1,"total":1}})",
        "", false, "the replay tool's summary has a round without a score"},
+      // Each landed bomb costs points: a round below zero is a score like any other.
+      {0, 0, false, R"({"version":1,"frames":1,"rounds":[{"score":-5}],"checks":{"matched":1,"total":1}})",
+       "", true, ""},
       {0, 0, false, R"({"version":1,"frames":1,"rounds":[],"checks":{"matched":1,"total":1}})", "", false,
        "the demo has no finished round"},
       {0, 0, false, R"({"version":1,"x":)" + std::string(10000, '[') + std::string(10000, ']') + "}", "", false,

@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 import scoreslib
-from demos import make_demo
+from demos import make_demo, make_session_demo
 
 KIND = "sqlite"
 
@@ -44,22 +44,28 @@ class ApiTest(unittest.TestCase):
         self.assertEqual(status, 202, answer)
         return self.server.verdict(answer["id"])
 
-    def test_verified_run_is_scored_by_its_best_round_and_listed(self):
-        demo = self.demo(rounds=(300, 7450, 1200), frames=5400)
-        status, headers, answer = self.server.submit(demo, "  Zoë Ω  ")
+    def session_demo(self, **kwargs):
+        token, seed = self.server.session()
+        return make_session_demo(token, seed, **kwargs)
+
+    def test_verified_round_is_listed_with_its_watch_link(self):
+        demo = self.session_demo(rounds=(300, 7450, 1200), frames=90)
+        status, _, answer = self.server.submit_round(demo, "  Zoë Ω  ", 2)
         self.assertEqual((status, answer["status"]), (202, "queued"))
         run = self.server.verdict(answer["id"])
         self.assertEqual(run["status"], "verified")
         self.assertEqual(run["name"], "Zoë Ω")
-        self.assertEqual((run["score"], run["rounds"], run["frames"], run["game"]), (7450, [300, 7450, 1200], 5400, "1.0.0"))
+        self.assertEqual((run["score"], run["round"], run["rounds"], run["frames"], run["game"]),
+                         (7450, 2, [300, 7450, 1200], 90, "1.0.0"))
         self.assertRegex(run["verified"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
 
         status, top = self.server.get_json("/api/top?limit=100")
-        self.assertIn({"id": run["id"], "name": "Zoë Ω", "score": 7450, "submitted": run["submitted"]}, top)
+        self.assertIn({"name": "Zoë Ω", "score": 7450, "run": run["id"], "round": 2, "session": run["session"],
+                       "verified": run["verified"]}, top)
         status, _, body = self.server.request("GET", f"/api/runs/{run['id']}/demo")
         self.assertEqual((status, body), (200, demo))
         status, _, page = self.server.request("GET", "/")
-        self.assertIn(f'href="/play/?demo=/api/runs/{run["id"]}/demo"'.encode(), page)
+        self.assertIn(f'href="/play/?demo=/api/runs/{run["id"]}/demo&amp;round=2"'.encode(), page)
 
     def test_same_demo_again_gives_the_existing_run(self):
         demo = self.demo()
@@ -71,11 +77,11 @@ class ApiTest(unittest.TestCase):
         self.assertEqual(self.server.get_json(f"/api/runs/{first['id']}")[1]["name"], "First")
 
     def test_top_orders_by_score_then_earliest(self):
-        ids = [self.submit_and_wait(self.demo(rounds=(score,)), name)["id"]
+        ids = [self.submit_and_wait(self.session_demo(rounds=(score,)), name)["id"]
                for name, score in [("early", 9900001), ("high", 9900002), ("late", 9900001)]]
         status, top = self.server.get_json("/api/top?limit=3")
         self.assertEqual(status, 200)
-        self.assertEqual([row["id"] for row in top], [ids[1], ids[0], ids[2]])
+        self.assertEqual([row["run"] for row in top], [ids[1], ids[0], ids[2]])
         for limit in ["0", "101", "abc", "-1", "1e2", ""]:
             with self.subTest(limit=limit):
                 self.assertEqual(self.server.request("GET", "/api/top?limit=" + limit)[0], 400)
@@ -149,7 +155,7 @@ class ApiTest(unittest.TestCase):
 
     def test_table_page_escapes_names(self):
         name = "\"Tom\" & 'Jerry'"
-        self.submit_and_wait(self.demo(rounds=(950000,)), name)
+        self.submit_and_wait(self.session_demo(rounds=(950000,)), name)
         _, _, page = self.server.request("GET", "/")
         self.assertIn(b"&quot;Tom&quot; &amp; &#39;Jerry&#39;", page)
         self.assertNotIn(name.encode(), page)
@@ -165,6 +171,9 @@ class LimitsTest(unittest.TestCase):
             status, headers, _ = server.submit(make_demo(seed=5100))
             self.assertEqual(status, 429)
             self.assertTrue(headers["Retry-After"].isdigit())
+            # Sessions are counted apart from submissions, at the same rate.
+            answers = [server.request("POST", "/api/sessions", b"")[0] for _ in range(4)]
+            self.assertEqual(answers, [201, 201, 201, 429])
 
     def test_queue_bound(self):
         with scoreslib.database(KIND) as url, scoreslib.running(url, "--queue", "2", "--workers", "1") as server:
@@ -208,6 +217,13 @@ class CommandLineTest(unittest.TestCase):
                 ["backup"], ["backup", "--database", "postgresql://x/y", "copy.db"],
                 ["backup", "--database", "sqlite:/nonexistent/x.db", os.path.join(tempfile.mkdtemp(), "copy.db")],
                 ["backup", "--database", "sqlite::memory:", __file__],
+                ["submit", "--server", "http://x", "--name", "A", "--round", "0", __file__],
+                ["moderate"], ["moderate", "frobnicate"], ["moderate", "hide"], ["moderate", "hide", "abc"],
+                ["moderate", "list", "more"], ["moderate", "--database", "mysql://x", "list"],
+                ["moderate", "ban", "<b>", "--database", "sqlite::memory:"],
+                ["serve", "--hold-top", "-1"], ["serve", "--hold-top", "101"],
+                # The shifted clock is for the test suite alone.
+                ["serve", "--test-clock", __file__, "--database", "sqlite::memory:"],
             ]
             for args in cases:
                 with self.subTest(args=args):

@@ -12,7 +12,7 @@ import unittest
 import urllib.parse
 
 import scoreslib
-from demos import make_demo
+from demos import make_demo, make_session_demo
 
 
 def raw_exchange(server, request, wait=2.0):
@@ -43,7 +43,7 @@ class HostileTest(scoreslib.SharedServerTest):
         host, port = urllib.parse.urlsplit(self.server.url).netloc.split(":")
         with socket.create_connection((host, int(port))) as sock:
             sock.sendall(head + make_demo(seed=1)[:100])
-        status, _, answer = self.server.submit(make_demo(seed=2))
+        status, _, answer = self.server.submit(make_session_demo(*self.server.session()))
         self.assertEqual(status, 202)
         self.server.verdict(answer["id"])
         _, top_after = self.server.get_json("/api/top?limit=100")

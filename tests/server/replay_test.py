@@ -17,12 +17,17 @@ import scoreslib
 REPLAY = os.environ.get("VANTOREL_REPLAY", "")
 
 
-def record(seed, frames):
-    """A demo of the soak's random play, recorded in a folder of its own."""
+def record(seed, frames, session=None, start_tick=1000):
+    """A demo of the soak's random play, recorded in a folder of its own;
+    with a session (token, seed) it is that session's game."""
+    session_args = []
+    if session:
+        session_args = ["--session", session[0]]
+        start_tick = session[1]
     with tempfile.TemporaryDirectory(prefix="vantorel-record-") as folder:
         path = os.path.join(folder, "game.vdemo")
-        subprocess.run([REPLAY, "--soak", str(seed), "--start-tick", "1000", "--frames", str(frames),
-                        "--record", path], check=True, capture_output=True, cwd=folder)
+        subprocess.run([REPLAY, "--soak", str(seed), "--start-tick", str(start_tick), "--frames", str(frames),
+                        "--record", path, *session_args], check=True, capture_output=True, cwd=folder)
         with open(path, "rb") as f:
             return f.read()
 
@@ -67,7 +72,9 @@ class ReplayTest(unittest.TestCase):
         self.assertTrue(rounds, "the recorded game has no finished round")
         run = self.submit_and_wait(self.game)
         self.assertEqual(run["status"], "verified", run.get("reason"))
-        self.assertEqual((run["score"], run["rounds"], run["frames"]), (max(rounds), rounds, summary["frames"]))
+        # Without a round named, a run puts forward its last finished one.
+        self.assertEqual((run["score"], run["rounds"], run["frames"]), (rounds[-1], rounds, summary["frames"]))
+        self.assertEqual(run["kind"], "practice")
 
     def test_damaged_demos_are_rejected_with_the_tools_reason(self):
         game = self.game
@@ -116,6 +123,70 @@ class ReplayTest(unittest.TestCase):
                                       timeout=60)
                 self.assertEqual(done.returncode, code, done.stderr)
                 self.assertEqual(len(done.stderr.strip().splitlines()), 1, done.stderr)
+
+
+def tool_knows_sessions():
+    """Whether the replay tool records session demos and reports their pacing."""
+    if not os.access(REPLAY, os.X_OK):
+        return False
+    done = subprocess.run([REPLAY, "--help"], capture_output=True, text=True)
+    return "--session" in done.stdout + done.stderr
+
+
+@unittest.skipUnless(tool_knows_sessions(), "the replay tool records no session demos yet")
+class SessionReplayTest(unittest.TestCase):
+    """Session demos recorded and verified by the real tool, end to end."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.db = scoreslib.database("sqlite")
+        cls.clock = scoreslib.TestClock()
+        cls.server = scoreslib.start_server(cls.db.__enter__(), "--rate", "100000", "--test-clock", cls.clock.path,
+                                            replay=REPLAY, env=scoreslib.testing_env())
+
+    @classmethod
+    def tearDownClass(cls):
+        scoreslib.stop_server(cls.server)
+        cls.clock.close()
+        cls.db.__exit__(None, None, None)
+
+    def submit_and_wait(self, demo):
+        status, _, answer = self.server.submit(demo)
+        self.assertEqual(status, 202, answer)
+        return self.server.verdict(answer["id"], timeout=120)
+
+    def played(self, soak_seed, frames=9000):
+        """A session's game, submitted once as much time has passed as it lasted."""
+        session = self.server.session()
+        demo = record(soak_seed, frames, session)
+        code, summary = verify_directly(demo)
+        self.assertEqual(code, 0)
+        self.assertTrue(summary["rounds"], "the soak finished no round")
+        self.clock.advance(summary["pacing"]["spanMs"] + 1000)
+        return session, demo, summary
+
+    def test_a_session_game_is_listed_and_another_game_on_its_seed_is_not(self):
+        session, demo, summary = self.played(1)
+        self.assertEqual((summary["session"], summary["seed"]), (session[0], session[1]))
+        run = self.submit_and_wait(demo)
+        self.assertEqual(run["status"], "verified", run.get("reason"))
+        self.assertEqual(run["kind"], "session")
+        _, top = self.server.get_json("/api/top?limit=100")
+        self.assertIn(run["id"], [row["run"] for row in top])
+        # Other play on the same session's seed, as long and begun as early, disagrees with the first game.
+        other = record(2, 9000, session)
+        forged = self.submit_and_wait(other)
+        self.assertEqual(forged["status"], "rejected")
+        self.assertIn("not the same game", forged["reason"])
+
+    def test_a_session_demo_with_its_start_tick_edited_is_refused(self):
+        session, demo, _ = self.played(3)
+        edited = demo.replace(b'"startTick":%d' % session[1], b'"startTick":%d' % (session[1] ^ 1), 1)
+        self.assertNotEqual(edited, demo)
+        run = self.submit_and_wait(with_crc(edited))
+        self.assertEqual(run["status"], "rejected")
+        self.assertTrue("seed" in run["reason"] or "start tick" in run["reason"] or "out of sync" in run["reason"],
+                        run["reason"])
 
 
 if __name__ == "__main__":

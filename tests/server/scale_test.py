@@ -14,7 +14,7 @@ import time
 import unittest
 
 import scoreslib
-from demos import make_demo
+from demos import make_demo, make_session_demo
 
 
 class ScaleTest(unittest.TestCase):
@@ -40,6 +40,30 @@ class ScaleTest(unittest.TestCase):
             with open(log.name) as f:
                 counts = collections.Counter(f.read().split())
             self.assertEqual(counts, collections.Counter(hashlib.sha256(d).hexdigest() for d in demos))
+
+    def test_servers_on_one_postgres_share_sessions_and_list_a_raced_round_once(self):
+        reason = scoreslib.postgres_missing()
+        if reason:
+            self.skipTest(reason)
+        with scoreslib.postgres() as url:
+            with scoreslib.running(url, "--rate", "100000") as first:
+                token, seed = first.session()
+                kept = first.session()
+            with scoreslib.running(url, "--rate", "100000") as second, \
+                    scoreslib.running(url, "--rate", "100000") as third:
+                # One round of one game, sent to both servers at once in two demos.
+                short = make_session_demo(token, seed, rounds=(600,), frames=60)
+                longer = make_session_demo(token, seed, rounds=(600, 70), frames=90)
+                with concurrent.futures.ThreadPoolExecutor(2) as pool:
+                    answers = list(pool.map(lambda pair: pair[0].submit_round(pair[1], "Ada", 1),
+                                            [(second, short), (third, longer)]))
+                runs = [second.verdict(answer["id"]) for _, _, answer in answers]
+                self.assertEqual([run["status"] for run in runs], ["verified", "verified"])
+                _, top = third.get_json("/api/top?limit=100")
+                self.assertEqual([(row["round"], row["score"]) for row in top], [(1, 600)])
+                # A session issued before the servers restarted is still good: the key is the database's.
+                demo = make_session_demo(kept[0], kept[1], rounds=(5,))
+                self.assertEqual(third.verdict(third.submit(demo)[2]["id"])["status"], "verified")
 
     def test_run_claimed_by_a_killed_server_is_verified_by_another_after_its_lease(self):
         reason = scoreslib.postgres_missing()

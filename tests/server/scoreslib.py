@@ -43,6 +43,19 @@ class Server:
             "POST", "/api/runs?name=" + urllib.parse.quote(name), demo, {"Content-Type": "application/octet-stream"})
         return status, headers, json.loads(body) if body else None
 
+    def session(self):
+        """A fresh session: (token, seed)."""
+        status, _, body = self.request("POST", "/api/sessions", b"")
+        if status != 201:
+            raise AssertionError(f"no session: {status} {body!r}")
+        answer = json.loads(body)
+        return answer["session"], answer["seed"]
+
+    def submit_round(self, demo, name="Ada", round_no=None):
+        query = "/api/runs?name=" + urllib.parse.quote(name) + ("" if round_no is None else f"&round={round_no}")
+        status, headers, body = self.request("POST", query, demo, {"Content-Type": "application/octet-stream"})
+        return status, headers, json.loads(body) if body else None
+
     def verdict(self, run_id, timeout=30):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -85,6 +98,34 @@ def stop_server(server):
             server.process.kill()
             server.process.wait()
             raise AssertionError("the server did not stop on SIGTERM")
+
+
+class TestClock:
+    """The file `--test-clock` reads: the server's session clock runs this many
+    milliseconds ahead of the real one."""
+
+    def __init__(self):
+        handle, self.path = tempfile.mkstemp(prefix="vantorel-clock-")
+        os.close(handle)
+        self.offset = 0
+        self.advance(0)
+
+    def advance(self, ms):
+        self.offset += ms
+        with open(self.path, "w") as f:
+            f.write(str(self.offset))
+
+    def close(self):
+        os.unlink(self.path)
+
+
+def testing_env():
+    return dict(os.environ, VANTOREL_SCORES_TESTING="1")
+
+
+def moderate(database, *args):
+    return subprocess.run([binary(), "moderate", "--database", database, *args], capture_output=True, text=True,
+                          timeout=30)
 
 
 @contextlib.contextmanager

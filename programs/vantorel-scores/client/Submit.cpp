@@ -72,7 +72,9 @@ int Submit(const SubmitOptions& options) {
   client.set_connection_timeout(std::chrono::seconds(10));
   client.set_read_timeout(std::chrono::seconds(30));
   auto posted =
-      client.Post("/api/runs?name=" + PercentEncode(options.name), demo, "application/octet-stream");
+      client.Post("/api/runs?name=" + PercentEncode(options.name) +
+                      (options.round ? "&round=" + std::to_string(options.round) : std::string()),
+                  demo, "application/octet-stream");
   if (!posted) return Fail(2, "cannot reach " + options.server + ": " + httplib::to_string(posted.error()));
   if (posted->status != 200 && posted->status != 202) return Fail(1, ServerError(posted));
   auto id = Member<std::int64_t>(posted->body, "id");

@@ -9,6 +9,8 @@
 #include "programs/vantorel-scores/http/Render.h"
 #include "programs/vantorel-scores/http/StaticFiles.h"
 #include "programs/vantorel-scores/http/TableCache.h"
+#include "programs/vantorel-scores/session/ServerClock.h"
+#include "programs/vantorel-scores/session/SessionTokens.h"
 #include "programs/vantorel-scores/verify/DemoClaims.h"
 #include "programs/vantorel-scores/verify/Pool.h"
 
@@ -63,6 +65,17 @@ Response ShowRun(std::string_view id, Store& store) {
   return response;
 }
 
+Response ShowRunPage(std::string_view id, Store& store) {
+  auto parsed = ParseId(id);
+  auto run = parsed ? store.FindRun(*parsed) : std::nullopt;
+  if (!run) return Refuse(404, "no such run");
+  Response response;
+  response.Set("Content-Type", "text/html; charset=utf-8");
+  response.Set("Content-Security-Policy", TablePagePolicy());
+  response.body = RunPage(*run);
+  return response;
+}
+
 Response SendDemo(std::string_view id, Store& store) {
   auto parsed = ParseId(id);
   auto demo = parsed ? store.Demo(*parsed) : std::nullopt;
@@ -114,11 +127,35 @@ Site::Site(Store& store, TableCache& table, Pool& pool, const SiteOptions& optio
       pool_(pool),
       options_(options),
       submissions_(options.submissionsPerMinute),
+      sessions_(options.submissionsPerMinute),
+      allSessions_(maxSessionsPerMinute),
       cpuSeconds_(static_cast<int>(options.cpuSecondsPerMinute)) {
   if (!options.siteDir.empty()) files_ = std::make_unique<StaticFiles>(options.siteDir);
 }
 
 Site::~Site() = default;
+
+Response Site::NewSession(const Request& request) {
+  if (FromElsewhere(request)) return Refuse(403, "sessions are given only to this site's own pages");
+  if (!sessions_.Allow(request.client)) {
+    Response response = Refuse(429, "too many sessions from this address; try again later");
+    response.Set("Retry-After", std::to_string(std::max(1, 60 / options_.submissionsPerMinute)));
+    return response;
+  }
+  if (!allSessions_.Allow("")) {
+    Response response = Refuse(503, "too many sessions are being taken; try again later");
+    response.Set("Retry-After", std::to_string(retryAfterSeconds));
+    return response;
+  }
+  std::int64_t now = options_.clock->NowMs();
+  IssuedSession issued = options_.tokens->Issue(now, std::chrono::milliseconds(sessionLifetime).count());
+  store_.AddSession(issued.session);
+  Response response = Answer(201, {{"session", issued.token},
+                                   {"seed", issued.session.seed},
+                                   {"expires", IsoTime(issued.session.expiresMs)}});
+  response.Set("Cache-Control", "no-store");
+  return response;
+}
 
 Response Site::Submit(const Request& request) {
   if (FromElsewhere(request)) return Refuse(403, "submissions come only from this site's own pages");
@@ -135,6 +172,27 @@ Response Site::Submit(const Request& request) {
                   "the name must be 1 to 16 letters, digits, spaces or common punctuation that show, "
                   "without control, direction or invisible characters");
   if (!LooksLikeDemo(request.body)) return Refuse(400, "the body is not a Vantorel demo");
+  std::int64_t round = 0;
+  if (auto text = request.Param("round")) {
+    auto parsed = ParseId(*text);
+    if (!parsed || *parsed > maxRoundNumber)
+      return Refuse(400, "round must be a whole number from 1 to " + std::to_string(maxRoundNumber));
+    round = *parsed;
+  }
+  // The token is checked before the database is asked anything.
+  std::string sessionId;
+  std::string token = SessionToken(request.body);
+  if (!token.empty()) {
+    auto session = options_.tokens->Check(token);
+    if (!session) return Refuse(400, "the demo's session was not issued by this table");
+    sessionId = session->id;
+  }
+  if (store_.NameBanned(*name)) return Refuse(403, "this name may not enter the table");
+  if (!sessionId.empty()) {
+    auto stored = store_.FindSession(sessionId);
+    if (!stored) return Refuse(400, "this table has no record of the demo's session");
+    if (!stored->closedReason.empty()) return Refuse(403, "this game was taken off the table by a moderator");
+  }
   std::int64_t frames = ClaimedFrames(request.body);
   if (!cpuSeconds_.Allow(request.client, static_cast<double>(CpuSecondsFor(frames)))) {
     Response response = Refuse(429, "this address has used its verification time for now; try again later");
@@ -142,8 +200,10 @@ Response Site::Submit(const Request& request) {
     return response;
   }
 
-  AddResult added =
-      store_.AddRun({*name, DemoHash(request.body), request.body, frames, request.client}, options_.queueBound);
+  // The same demo putting forward another round is another submission.
+  std::string key = DemoHash(request.body) + (round ? ":" + std::to_string(round) : "");
+  NewRun run{*name, key, request.body, frames, sessionId, round, options_.clock->NowMs(), request.client};
+  AddResult added = store_.AddRun(run, options_.queueBound);
   switch (added.outcome) {
     case AddOutcome::QueueFull: {
       Response response = Refuse(503, "the verification queue is full; try again later");
@@ -169,7 +229,10 @@ Response Site::Handle(const Request& request) {
   std::optional<Response> answer;
   bool read = request.method == "GET" || request.method == "HEAD";
   std::string_view rest = path;
-  if (path == "/api/runs") {
+  if (path == "/api/sessions") {
+    allowed = "POST";
+    if (request.method == "POST") answer = NewSession(request);
+  } else if (path == "/api/runs") {
     allowed = "POST";
     if (request.method == "POST") answer = Submit(request);
   } else if (rest.starts_with("/api/runs/")) {
@@ -177,6 +240,9 @@ Response Site::Handle(const Request& request) {
     std::size_t slash = rest.find('/');
     if (slash != std::string_view::npos && rest.substr(slash) != "/demo") return Refuse(404, "no such page");
     if (read) answer = slash == std::string_view::npos ? ShowRun(rest, store_) : SendDemo(rest.substr(0, slash), store_);
+  } else if (rest.starts_with("/runs/")) {
+    rest.remove_prefix(6);
+    if (read) answer = ShowRunPage(rest, store_);
   } else if (path == "/api/top") {
     if (read) answer = ShowTop(request, table_);
   } else if (path == "/healthz") {

@@ -11,6 +11,8 @@
 namespace scores {
 
 class Pool;
+class ServerClock;
+class SessionTokens;
 class StaticFiles;
 class TableCache;
 
@@ -20,6 +22,8 @@ struct SiteOptions {
   std::int64_t queueBound = 0;
   // The web game's folder, served under /play/; empty when there is none.
   std::string siteDir;
+  const SessionTokens* tokens = nullptr;
+  const ServerClock* clock = nullptr;
 };
 
 class Site {
@@ -31,12 +35,15 @@ class Site {
 
  private:
   Response Submit(const Request& request);
+  Response NewSession(const Request& request);
 
   Store& store_;
   TableCache& table_;
   Pool& pool_;
   SiteOptions options_;
   RateLimiter submissions_;
+  RateLimiter sessions_;
+  RateLimiter allSessions_;
   // Verification time: each demo costs the CPU seconds its length allows.
   RateLimiter cpuSeconds_;
   std::unique_ptr<StaticFiles> files_;

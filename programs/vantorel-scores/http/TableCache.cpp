@@ -34,7 +34,7 @@ std::string TableCache::TopJson(int limit) {
 }
 
 std::string TableCache::Page() {
-  return Cached(pageKey, [&] { return TablePage(store_.Top(tablePageRows)); });
+  return Cached(pageKey, [&] { return TablePage(store_.Top(tablePageRows), store_.EarlierRuns(earlierPageRows)); });
 }
 
 void TableCache::Invalidate() {

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <pqxx/pqxx>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -16,10 +17,10 @@ namespace {
 // Advisory lock keys: one for the migrations, one for the queue bound.
 constexpr long long migrationLock = 0x56414e54;
 constexpr long long queueLock = 0x56414e55;
+constexpr long long tableLock = 0x56414e56;
+// With a session's hash as the second key.
+constexpr long long sessionLock = 0x56414e57;
 constexpr std::size_t maxConnections = 16;
-
-constexpr const char* runColumns =
-    "id, name, status, submitted_ms, score, rounds, frames, game, finished_ms, reason";
 
 Run ReadRun(const pqxx::row& row) {
   Run run;
@@ -33,7 +34,27 @@ Run ReadRun(const pqxx::row& row) {
   run.game = row[7].as<std::string>();
   run.finishedMs = row[8].as<std::int64_t>();
   run.reason = row[9].as<std::string>();
+  run.session = row[10].as<std::string>();
+  run.roundNo = row[11].as<std::int64_t>();
+  run.roundFacts = row[12].as<std::string>();
+  run.earlier = row[13].as<int>() != 0;
+  if (!row[14].is_null()) run.entryState = EntryStateName(row[14].as<int>());
+  if (!row[15].is_null()) run.rank = row[15].as<std::int64_t>();
   return run;
+}
+
+Entry ReadEntry(const pqxx::row& row) {
+  Entry entry;
+  entry.id = row[0].as<std::int64_t>();
+  entry.runId = row[1].as<std::int64_t>();
+  entry.session = row[2].as<std::string>();
+  entry.roundNo = row[3].as<std::int64_t>();
+  entry.name = row[4].as<std::string>();
+  entry.score = row[5].as<std::int64_t>();
+  entry.listedMs = row[6].as<std::int64_t>();
+  entry.state = EntryStateName(row[7].as<int>());
+  entry.banned = row[8].as<bool>();
+  return entry;
 }
 
 // pqxx connections are not shared between threads; each call borrows one.
@@ -139,11 +160,12 @@ class PostgresStore : public Store {
     }
     pqxx::binarystring demo(run.demo.data(), run.demo.size());
     auto inserted = work.exec_params(
-        "INSERT INTO runs (name, demo_hash, demo, claimed_frames, submitted_ms, submitter, turn) "
-        "VALUES ($1, $2, $3, $4, $5, $6::text, GREATEST(COALESCE((SELECT max(turn) + 1 FROM runs "
+        "INSERT INTO runs (name, demo_hash, demo, claimed_frames, submitted_ms, submitter, session, round_asked, "
+        "turn) VALUES ($1, $2, $3, $4, $5, $6::text, $7, $8, GREATEST(COALESCE((SELECT max(turn) + 1 FROM runs "
         "WHERE submitter = $6::text AND status IN (0, 1)), 0), COALESCE((SELECT min(turn) FROM runs "
         "WHERE status IN (0, 1)), 0))) ON CONFLICT (demo_hash) DO NOTHING RETURNING id",
-        run.name, run.demoHash, demo, run.claimedFrames, NowMs(), run.submitter);
+        run.name, run.demoHash, demo, run.claimedFrames, run.arrivedMs ? run.arrivedMs : NowMs(), run.submitter,
+        run.session, run.roundAsked);
     if (inserted.empty()) {
       auto existing = IdByHash(work, run.demoHash);
       work.commit();
@@ -171,16 +193,131 @@ class PostgresStore : public Store {
     return pqxx::binarystring(rows[0][0]).str();
   }
 
-  std::vector<Run> Top(int limit) override {
+  std::vector<Entry> Top(int limit) override {
     auto connection = pool_.Borrow();
     pqxx::read_transaction work(*connection);
-    auto rows =
-        work.exec_params(std::string("SELECT ") + runColumns +
-                             " FROM runs WHERE status = 2 ORDER BY score DESC, submitted_ms, id LIMIT $1",
-                         limit);
+    auto rows = work.exec_params(std::string("SELECT ") + entryColumns +
+                                     " FROM entries e WHERE e.state = 0 AND NOT EXISTS "
+                                     "(SELECT 1 FROM bans WHERE bans.name = e.name)" +
+                                     tableOrder + " LIMIT $1",
+                                 limit);
+    std::vector<Entry> entries;
+    for (const auto& row : rows) entries.push_back(ReadEntry(row));
+    return entries;
+  }
+
+  std::vector<Run> EarlierRuns(int limit) override {
+    auto connection = pool_.Borrow();
+    pqxx::read_transaction work(*connection);
+    auto rows = work.exec_params(std::string("SELECT ") + runColumns +
+                                     " FROM runs WHERE earlier = 1 AND status = 2 ORDER BY score DESC, submitted_ms, id "
+                                     "LIMIT $1",
+                                 limit);
     std::vector<Run> runs;
     for (const auto& row : rows) runs.push_back(ReadRun(row));
     return runs;
+  }
+
+  std::string SessionKey(const std::string& fresh) override {
+    auto connection = pool_.Borrow();
+    pqxx::work work(*connection);
+    work.exec_params("INSERT INTO secrets (name, value) VALUES ('session-key', $1) ON CONFLICT (name) DO NOTHING",
+                     fresh);
+    auto rows = work.exec("SELECT value FROM secrets WHERE name = 'session-key'");
+    work.commit();
+    if (rows.empty()) throw std::runtime_error("the session key could not be stored");
+    return rows[0][0].as<std::string>();
+  }
+
+  void AddSession(const Session& session) override {
+    auto connection = pool_.Borrow();
+    pqxx::work work(*connection);
+    work.exec_params("INSERT INTO sessions (id, seed, issued_ms, expires_ms) VALUES ($1, $2, $3, $4)", session.id,
+                     session.seed, session.issuedMs, session.expiresMs);
+    work.commit();
+  }
+
+  std::optional<Session> FindSession(const std::string& id) override {
+    auto connection = pool_.Borrow();
+    pqxx::read_transaction work(*connection);
+    auto rows =
+        work.exec_params("SELECT id, seed, issued_ms, expires_ms, closed_reason FROM sessions WHERE id = $1", id);
+    if (rows.empty()) return std::nullopt;
+    return Session{rows[0][0].as<std::string>(), rows[0][1].as<std::int64_t>(), rows[0][2].as<std::int64_t>(),
+                   rows[0][3].as<std::int64_t>(), rows[0][4].as<std::string>()};
+  }
+
+  bool NameBanned(const std::string& name) override {
+    auto connection = pool_.Borrow();
+    pqxx::read_transaction work(*connection);
+    return !work.exec_params("SELECT 1 FROM bans WHERE name = $1", name).empty();
+  }
+
+  std::int64_t DeleteUnusedSessionsBefore(std::int64_t expiresMs) override {
+    auto connection = pool_.Borrow();
+    pqxx::work work(*connection);
+    auto result = work.exec_params(
+        "DELETE FROM sessions WHERE expires_ms < $1 AND NOT EXISTS (SELECT 1 FROM runs WHERE runs.session = "
+        "sessions.id)",
+        expiresMs);
+    work.commit();
+    return static_cast<std::int64_t>(result.affected_rows());
+  }
+
+  std::vector<Entry> Entries(int recent) override {
+    auto connection = pool_.Borrow();
+    pqxx::read_transaction work(*connection);
+    std::vector<Entry> entries;
+    for (const auto& row :
+         work.exec(std::string("SELECT ") + entryColumns + " FROM entries e WHERE e.state = 1 ORDER BY e.id"))
+      entries.push_back(ReadEntry(row));
+    for (const auto& row : work.exec_params(std::string("SELECT ") + entryColumns +
+                                                " FROM entries e WHERE e.state <> 1 ORDER BY e.id DESC LIMIT $1",
+                                            recent))
+      entries.push_back(ReadEntry(row));
+    return entries;
+  }
+
+  ModerationResult Moderate(const std::string& action, const std::string& target,
+                            const std::string& reason) override {
+    auto connection = pool_.Borrow();
+    pqxx::work work(*connection);
+    ModerationResult result;
+    if (action == "ban" || action == "unban") {
+      auto changed = action == "ban" ? work.exec_params(
+                                           "INSERT INTO bans (name, at_ms, reason) VALUES ($1, $2, $3) "
+                                           "ON CONFLICT (name) DO NOTHING",
+                                           target, NowMs(), reason)
+                                     : work.exec_params("DELETE FROM bans WHERE name = $1", target);
+      result.done = changed.affected_rows() == 1;
+      result.message = result.done ? (action == "ban" ? "banned " : "unbanned ") + target
+                                   : target + (action == "ban" ? " is banned already" : " is not banned");
+    } else {
+      std::int64_t id = std::strtoll(target.c_str(), nullptr, 10);
+      auto rows = work.exec_params("SELECT state, session FROM entries WHERE id = $1 FOR UPDATE", id);
+      if (rows.empty()) return {false, "no row " + target};
+      int state = rows[0][0].as<int>();
+      std::string session = rows[0][1].as<std::string>();
+      int wanted = action == "hide" ? entryHidden : entryListed;
+      bool allowed =
+          action == "hide" ? state != entryHidden : action == "restore" ? state == entryHidden : state == entryHeld;
+      if (!allowed) return {false, "row " + target + " is " + EntryStateName(state)};
+      work.exec_params("UPDATE entries SET state = $1 WHERE id = $2", wanted, id);
+      // A hidden round's game is closed: no later demo of it is taken.
+      work.exec_params("UPDATE sessions SET closed_reason = $1 WHERE id = $2",
+                       action == "hide" ? (reason.empty() ? std::string("hidden by a moderator") : reason)
+                                        : std::string(),
+                       session);
+      if (action == "restore")
+        work.exec_params("UPDATE entries SET state = 0 WHERE session = $1 AND state = 2", session);
+      else if (action == "hide")
+        work.exec_params("UPDATE entries SET state = 2 WHERE session = $1", session);
+      result = {true, "row " + target + " " + EntryStateName(wanted)};
+    }
+    work.exec_params("INSERT INTO moderation_log (at_ms, action, target, reason) VALUES ($1, $2, $3, $4)", NowMs(),
+                     action, target, reason);
+    work.commit();
+    return result;
   }
 
   std::optional<Job> ClaimJob(std::int64_t leaseMs) override {
@@ -190,12 +327,14 @@ class PostgresStore : public Store {
     auto rows = work.exec_params(
         "UPDATE runs SET status = 1, claim = claim + 1, lease_until_ms = $1 WHERE id = "
         "(SELECT id FROM runs WHERE status = 0 OR (status = 1 AND lease_until_ms < $2) "
-        "ORDER BY turn, id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id, claim, claimed_frames, demo",
+        "ORDER BY turn, id LIMIT 1 FOR UPDATE SKIP LOCKED) "
+        "RETURNING id, claim, claimed_frames, demo, session, round_asked, submitted_ms",
         now + leaseMs, now);
     work.commit();
     if (rows.empty()) return std::nullopt;
     return Job{rows[0][0].as<std::int64_t>(), rows[0][1].as<std::int64_t>(), rows[0][2].as<std::int64_t>(),
-               pqxx::binarystring(rows[0][3]).str()};
+               pqxx::binarystring(rows[0][3]).str(), rows[0][4].as<std::string>(),
+               rows[0][5].as<std::int64_t>(), rows[0][6].as<std::int64_t>()};
   }
 
   void RenewLease(const Job& job, std::int64_t leaseMs) override {
@@ -206,17 +345,70 @@ class PostgresStore : public Store {
     work.commit();
   }
 
-  bool FinishJob(const Job& job, const Verdict& verdict) override {
+  bool FinishJob(const Job& job, const Verdict& given, const FinishRules& rules) override {
     auto connection = pool_.Borrow();
     pqxx::work work(*connection);
+    Verdict verdict = given;
+    if (!job.session.empty()) {
+      // Servers sharing the database judge one session's demos one at a time.
+      work.exec_params("SELECT pg_advisory_xact_lock($1, hashtext($2))", static_cast<int>(sessionLock), job.session);
+    }
+    auto owned = work.exec_params("SELECT name FROM runs WHERE id = $1 AND claim = $2 AND status = 1 FOR UPDATE",
+                                  job.runId, job.claim);
+    if (owned.empty()) return false;
+    std::string name = owned[0][0].as<std::string>();
+    if (verdict.verified && !job.session.empty()) {
+      auto closed = work.exec_params("SELECT closed_reason FROM sessions WHERE id = $1", job.session);
+      if (!closed.empty() && !closed[0][0].as<std::string>().empty()) {
+        verdict = Verdict{};
+        verdict.reason = "this game was taken off the table by a moderator";
+      } else {
+        auto earlier = work.exec_params(
+            "SELECT demo FROM runs WHERE session = $1 AND status = 2 AND id <> $2 ORDER BY frames DESC, id LIMIT 1",
+            job.session, job.runId);
+        if (!earlier.empty() && rules.disagreement) {
+          std::string reason = rules.disagreement(pqxx::binarystring(earlier[0][0]).str(), job.demo);
+          if (!reason.empty()) {
+            verdict = Verdict{};
+            verdict.reason = reason;
+          }
+        }
+      }
+      // A game's rounds are listed under the name that listed its first: a
+      // watched demo cannot be sent again under another name for its other rounds.
+      auto owner = work.exec_params("SELECT name FROM entries WHERE session = $1 ORDER BY id LIMIT 1", job.session);
+      if (verdict.verified && !owner.empty() && owner[0][0].as<std::string>() != name) {
+        verdict = Verdict{};
+        verdict.reason = "this game is on the table under another name";
+      }
+    }
     auto result = work.exec_params(
         "UPDATE runs SET status = $1, score = $2, rounds = $3, frames = $4, game = $5, reason = $6, "
-        "finished_ms = $7, submitter = '', demo = CASE WHEN $1 = 3 THEN ''::bytea ELSE demo END "
+        "finished_ms = $7, submitter = '', round_no = $10, round_facts = $11, "
+        "demo = CASE WHEN $1 = 3 THEN ''::bytea ELSE demo END "
         "WHERE id = $8 AND claim = $9 AND status = 1",
         verdict.verified ? statusVerified : statusRejected, verdict.score, JoinRounds(verdict.rounds),
-        verdict.frames, verdict.game, verdict.reason, NowMs(), job.runId, job.claim);
+        verdict.frames, verdict.game, verdict.reason, NowMs(), job.runId, job.claim, verdict.roundNo,
+        verdict.roundFacts);
+    if (result.affected_rows() != 1) return false;
+    if (verdict.verified && !job.session.empty()) {
+      int state = entryListed;
+      if (rules.holdTop > 0) {
+        // Rows are listed one at a time, so the count sees every earlier one.
+        work.exec_params("SELECT pg_advisory_xact_lock($1)", tableLock);
+        auto above = work.exec_params(
+            "SELECT count(*) FROM entries e WHERE e.state = 0 AND e.score >= $1 AND NOT EXISTS "
+            "(SELECT 1 FROM bans WHERE bans.name = e.name)",
+            verdict.score);
+        if (above[0][0].as<std::int64_t>() < rules.holdTop) state = entryHeld;
+      }
+      work.exec_params(
+          "INSERT INTO entries (run_id, session, round_no, name, score, state, listed_ms) "
+          "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (session, round_no) DO NOTHING",
+          job.runId, job.session, verdict.roundNo, name, verdict.score, state, NowMs());
+    }
     work.commit();
-    return result.affected_rows() == 1;
+    return true;
   }
 
   void ReleaseJob(const Job& job) override {

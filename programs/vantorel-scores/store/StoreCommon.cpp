@@ -55,6 +55,17 @@ std::vector<std::int64_t> SplitRounds(const std::string& text) {
   return rounds;
 }
 
+std::string EntryStateName(int code) {
+  switch (code) {
+    case entryListed:
+      return "listed";
+    case entryHeld:
+      return "held";
+    default:
+      return "hidden";
+  }
+}
+
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "demo/format/demo_file.h"
+#include "programs/vantorel-scores/JsonText.h"
 #include "programs/vantorel-scores/Limits.h"
 
 namespace scores {
@@ -18,6 +21,21 @@ std::int64_t ClaimedFrames(std::string_view bytes) {
   demo::ReadError error;
   if (!demo::ReadDemo(bytes, &read, &error)) return 0;
   return read.trailer.frames;
+}
+
+std::string SessionToken(std::string_view demo) {
+  std::size_t start = demo.find('\n');
+  if (start == std::string_view::npos) return "";
+  std::size_t end = demo.find('\n', start + 1);
+  if (end == std::string_view::npos) return "";
+  std::string_view line = demo.substr(start + 1, end - start - 1);
+  if (!JsonNestsWithin(line)) return "?";
+  auto header = nlohmann::json::parse(line, nullptr, false);
+  if (header.is_discarded() || !header.is_object()) return "";
+  auto session = header.find("session");
+  if (session == header.end()) return "";
+  if (!session->is_string()) return "?";
+  return session->get<std::string>();
 }
 
 std::int64_t CpuSecondsFor(std::int64_t claimedFrames) {

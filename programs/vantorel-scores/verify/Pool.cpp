@@ -7,18 +7,22 @@
 #include "programs/vantorel-scores/Limits.h"
 #include "programs/vantorel-scores/verify/ChildProcess.h"
 #include "programs/vantorel-scores/verify/DemoClaims.h"
+#include "programs/vantorel-scores/session/SessionTokens.h"
+#include "programs/vantorel-scores/verify/SameGame.h"
+#include "programs/vantorel-scores/verify/SessionRules.h"
 #include "programs/vantorel-scores/verify/Verdict.h"
 
 extern char** environ;
 
 namespace scores {
 
-Pool::Pool(Store& store, std::string replayTool, unsigned workers, const Tunables& tunables,
+Pool::Pool(Store& store, std::string replayTool, unsigned workers, const Tunables& tunables, TableRules rules,
            std::function<void()> onVerdict)
     : store_(store),
       replayTool_(std::move(replayTool)),
       workerCount_(std::max(1u, workers)),
       tunables_(tunables),
+      rules_(std::move(rules)),
       onVerdict_(std::move(onVerdict)) {}
 
 Pool::~Pool() { Stop(); }
@@ -88,7 +92,7 @@ void Pool::RenewLeases() {
     std::vector<Job> jobs;
     {
       std::lock_guard lock(mutex_);
-      for (const auto& [id, job] : running_) jobs.push_back(Job{job.runId, job.claim, 0, {}});
+      for (const auto& [id, job] : running_) jobs.push_back(Job{job.runId, job.claim, 0, {}, {}, 0, 0});
     }
     for (const Job& job : jobs) {
       try {
@@ -104,6 +108,7 @@ void Pool::SweepRejected() {
   do {
     try {
       store_.DeleteRejectedBefore(NowMs() - tunables_.rejectedRunKept.count());
+      store_.DeleteUnusedSessionsBefore(NowMs() - std::chrono::milliseconds(unusedSessionKept).count());
     } catch (const std::exception& error) {
       std::fprintf(stderr, "vantorel-scores: cannot delete old rejected runs: %s\n", error.what());
     }
@@ -157,7 +162,20 @@ void Pool::Verify(const Job& job) {
     verdict = ReadVerdict(child, cpuSeconds, {scratch.DemoPath(), "../run.vdemo", scratch.Root(), scratch_.Root()});
   }
   try {
-    if (store_.FinishJob(job, verdict) && onVerdict_) onVerdict_();
+    RuleFacts facts{rules_.toolVersion, job.roundAsked, job.arrivedMs, std::nullopt, ""};
+    if (!job.session.empty()) {
+      facts.session = store_.FindSession(job.session);
+      if (!facts.session) facts.session = Session{job.session, -1, 0, 0, ""};
+    }
+    if (!verdict.session.empty()) {
+      auto named = rules_.tokens ? rules_.tokens->Check(verdict.session) : std::nullopt;
+      facts.replaySession = named ? named->id : "?";
+    }
+    verdict = ApplySessionRules(std::move(verdict), facts);
+    FinishRules finish{rules_.holdTop, [](const std::string& earlier, const std::string& later) {
+                         return Disagreement(earlier, later);
+                       }};
+    if (store_.FinishJob(job, verdict, finish) && onVerdict_) onVerdict_();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vantorel-scores: cannot record the verdict on run %lld: %s\n",
                  static_cast<long long>(job.runId), error.what());

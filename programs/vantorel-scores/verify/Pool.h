@@ -16,10 +16,21 @@
 
 namespace scores {
 
+class SessionTokens;
+
+// What a verified replay is judged by besides itself.
+struct TableRules {
+  // The game's version the replay tool plays.
+  std::string toolVersion;
+  // Reads the sessions named in the replays' summaries.
+  const SessionTokens* tokens = nullptr;
+  int holdTop = 0;
+};
+
 class Pool {
  public:
   // onVerdict is called after each verdict is recorded.
-  Pool(Store& store, std::string replayTool, unsigned workers, const Tunables& tunables,
+  Pool(Store& store, std::string replayTool, unsigned workers, const Tunables& tunables, TableRules rules,
        std::function<void()> onVerdict = {});
   ~Pool();
   Pool(const Pool&) = delete;
@@ -42,6 +53,7 @@ class Pool {
   std::string replayTool_;
   unsigned workerCount_;
   Tunables tunables_;
+  TableRules rules_;
   ScratchSpace scratch_;
   std::atomic<bool> killChildren_{false};
   std::function<void()> onVerdict_;

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 #include "programs/vantorel-scores/JsonText.h"
@@ -50,6 +51,37 @@ std::string Said(const ChildResult& child, const std::string& otherwise, const s
   return line.empty() ? otherwise : line;
 }
 
+std::string Printable(std::string text, std::size_t most) {
+  for (char& c : text)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  if (text.size() > most) text.resize(most);
+  return text;
+}
+
+// A round's facts for moderators, kept to the known keys and to numbers: the
+// child's words reach the database and the pages.
+nlohmann::json RoundFacts(const nlohmann::json& round) {
+  using nlohmann::json;
+  json kept = json::object();
+  auto number = [](const json& value) { return value.is_number() && std::isfinite(value.get<double>()); };
+  for (const char* key : {"score", "lives", "firstFrame", "lastFrame"}) {
+    auto it = round.find(key);
+    if (it != round.end() && it->is_number_integer()) kept[key] = *it;
+  }
+  if (auto fell = round.find("baseFell"); fell != round.end() && fell->is_boolean()) kept["baseFell"] = *fell;
+  auto figures = round.find("figures");
+  if (figures != round.end() && figures->is_object()) {
+    json shown = json::object();
+    for (const char* key :
+         {"reactionShortest", "reactionMedian", "keyChangesPerSecond", "fireShare", "livesLost", "aliensMet"}) {
+      auto it = figures->find(key);
+      if (it != figures->end() && (it->is_null() || number(*it))) shown[key] = *it;
+    }
+    kept["figures"] = shown;
+  }
+  return kept;
+}
+
 Verdict FromSummary(const std::string& out) {
   using nlohmann::json;
   std::string line = out;
@@ -81,13 +113,34 @@ Verdict FromSummary(const std::string& out) {
   for (char& c : verdict.game)
     if (c < 0x20 || c > 0x7E) c = '?';
   if (verdict.game.size() > 64) verdict.game.resize(64);
+  json facts = json::array();
   for (const json& round : *rounds) {
     auto score = round.is_object() ? integer(round, "score") : std::nullopt;
-    if (!score || *score < 0) return Rejected("the replay tool's summary has a round without a score");
+    if (!score) return Rejected("the replay tool's summary has a round without a score");
     verdict.rounds.push_back(*score);
+    facts.push_back(RoundFacts(round));
   }
   if (verdict.rounds.empty()) return Rejected("the demo has no finished round");
+  verdict.roundFacts = facts.dump();
   verdict.score = *std::max_element(verdict.rounds.begin(), verdict.rounds.end());
+
+  auto text = [&](const char* key) {
+    auto it = summary.find(key);
+    return it != summary.end() && it->is_string() ? Printable(it->get<std::string>(), 200) : std::string();
+  };
+  verdict.session = text("session");
+  verdict.seed = integer(summary, "seed").value_or(-1);
+  verdict.startTick = integer(summary, "startTick").value_or(-1);
+  auto pacing = summary.find("pacing");
+  if (pacing != summary.end() && pacing->is_object()) {
+    auto span = integer(*pacing, "spanMs");
+    auto said = pacing->find("verdict");
+    if (span && said != pacing->end() && said->is_string()) {
+      verdict.pacingKnown = true;
+      verdict.spanMs = *span;
+      verdict.pacingVerdict = Printable(said->get<std::string>(), maxReasonBytes);
+    }
+  }
   verdict.verified = true;
   return verdict;
 }
