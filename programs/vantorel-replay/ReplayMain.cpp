@@ -39,7 +39,7 @@ constexpr const char* usage =
     "       (either form may add --record FILE.vdemo [--session TOKEN] and --language fa|en)\n"
     "       vantorel-replay --demo FILE.vdemo [--dump FILE] [--shot K:FILE.png]...\n"
     "       vantorel-replay --verify FILE.vdemo\n"
-    "       vantorel-replay --help\n";
+    "       vantorel-replay --help | --version\n";
 
 // What --help adds to the usage.
 constexpr const char* help =
@@ -62,6 +62,7 @@ constexpr const char* help =
     "  --demo FILE        play a demo, with the same dump a key script gives\n"
     "  --verify FILE      play a demo as fast as it goes and print its summary\n"
     "  --help             show this help and exit\n"
+    "  --version          print the version of the game it plays and exit\n"
     "\n"
     "Exit status: 0 every frame ran (a demo: every check matched); 1 the run failed\n"
     "or the demo went out of sync; 2 bad arguments, a bad key script or a file\n"
@@ -108,8 +109,9 @@ std::string CannotWriteDump(const std::string& path) { return "cannot write the 
 struct BadArguments {
   std::string why;
 };
-// --help was given: nothing is run.
+// --help or --version was given: nothing is run.
 struct HelpAsked {};
+struct VersionAsked {};
 
 Arguments ParseArguments(int argc, char** argv) {
   Arguments arguments;
@@ -125,6 +127,8 @@ Arguments ParseArguments(int argc, char** argv) {
 
     if (option == "--help" || option == "-h") {
       throw HelpAsked{};
+    } else if (option == "--version") {
+      throw VersionAsked{};
     } else if (option == "--start-tick") {
       const std::string text = value();
       arguments.startTick = ParseNumber<DWORD>(text, 0, 0xFFFFFFFFu);
@@ -250,6 +254,10 @@ int main(int argc, char** argv) {
     arguments = ParseArguments(argc, argv);
   } catch (const HelpAsked&) {
     std::cout << usage << help;
+    return 0;
+  } catch (const VersionAsked&) {
+    // The score table compares this with the version a demo names.
+    std::cout << "vantorel-replay " << VANTOREL_VERSION << "\n";
     return 0;
   } catch (const BadArguments& error) {
     Complain(error.why);
