@@ -426,8 +426,11 @@ Module.web = (() => {
       return Module.webInput.down(virtualKey);
     },
     unlockAudio,
+    // Whether the game's idle pass should give the browser its turn now.
+    turnDue() {
+      return !hurried() || performance.now() - lastTurn >= HURRIED_TURN_MS;
+    },
     yieldOnce() {
-      if (hurried() && performance.now() - lastTurn < HURRIED_TURN_MS) return Promise.resolve();
       return new Promise((resolve) => {
         if (plainTimer) return setTimeout(resolve, 1);
         waiting.push(resolve);
