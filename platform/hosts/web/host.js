@@ -375,10 +375,10 @@ Module.web = (() => {
   }
 
   // A replay played faster than it was recorded, or skipping ahead, waits
-  // for nothing: its own clock paces it, and each of its recorded idle passes
-  // stands for a fraction of a millisecond. The browser still gets its turn.
-  // Such a replay gives the browser its turn about as often as the screen
-  // changes, not at every pass: each turn costs it more than a frame.
+  // for nothing: its own clock paces it, and each of its recorded idle
+  // passes stands for a fraction of a millisecond. It gives the browser its
+  // turn about as often as the screen changes, not at every pass: each turn
+  // costs more than a frame.
   const HURRIED_TURN_MS = 20;
   const hurried = () => !!(Module.web.demo && Module.web.demo.hurried);
   let lastTurn = 0;
