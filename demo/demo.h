@@ -55,6 +55,9 @@ struct RecordSettings {
   std::string recorded;  // when, ISO 8601 in UTC
   // The language of the pictures the game is played with, "fa" or "en".
   std::string language = "fa";
+  // The score table's session the game is played in (its seed is the first
+  // reading of the clock: InstallClockShift), or empty.
+  std::string session;
 };
 // Starts recording everything from this call on; ends any earlier recording
 // or playback.

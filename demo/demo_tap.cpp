@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "demo/demo.h"
+#include "demo/format/pacing.h"
 #include "platform/hosts/seam.h"
 #include "platform/layer_internal.h"
 
@@ -142,6 +143,16 @@ struct State {
   bool started = false;  // the first reading after the window opened was taken
   bool roundWasOver = false;
   std::vector<Round> rounds;
+  // The frames of the rounds: the one under way began in roundBegan.
+  bool wasInRound = false;
+  std::uint32_t roundBegan = 0;
+  std::vector<Summary::Frames> roundFrames;
+  // How the frames were paced. A pass of the loop that read the clock only to
+  // look at the queue, and polled no input, was one where the game slept: the
+  // awake loop reads the clock for its frame before it looks.
+  PacingCounter pacing;
+  int readingsThisPass = 0;
+  bool sleptSinceFrame = false;
 };
 
 State& Current() {
@@ -366,6 +377,7 @@ Demo ComposeDemo(const Check& last) {
   demo.header.build = recorder.settings.build;
   demo.header.recorded = recorder.settings.recorded;
   demo.header.language = recorder.settings.language;
+  demo.header.session = recorder.settings.session;
   demo.header.startTick = recorder.startTick;
   demo.header.table = recorder.startTable;
   demo.channels[ClockChannel] = recorder.clock.Finish();
@@ -390,9 +402,15 @@ void FrameEnded() {
   State& state = Current();
   const std::uint32_t frame = ++state.frames;
   state.lastFrameTick = state.passTick;
+  state.pacing.Frame(state.passTick, state.sleptSinceFrame);
+  state.sleptSinceFrame = false;
   const GameFacts facts = ReadGameFacts();
-  if (facts.roundOver && !state.roundWasOver)
+  if (facts.inRound && !state.wasInRound) state.roundBegan = frame;
+  state.wasInRound = facts.inRound;
+  if (facts.roundOver && !state.roundWasOver) {
     state.rounds.push_back(Round{facts.score, facts.lives, facts.baseHitPoints <= 0});
+    state.roundFrames.push_back(Summary::Frames{state.roundBegan, frame});
+  }
   state.roundWasOver = facts.roundOver;
 
   if (state.mode == Mode::Record) {
@@ -471,6 +489,10 @@ PlayResult PlaybackResult() {
   result.frames = state.frames;
   result.rounds = state.rounds;
   result.table = ReadGameFacts().table;
+  result.roundFrames = state.roundFrames;
+  result.pacing = state.pacing.Result();
+  // What the game itself seeded with, whatever the header claims.
+  if (state.started) result.seed = layer::RandomSeed();
   return result;
 }
 
@@ -542,6 +564,7 @@ class Tap final : public host::Seam {
         break;
     }
     state.lastReading = reading;
+    ++state.readingsThisPass;
     if (state.windowOpen && !state.started) {
       // The game reads the clock first to seed its random numbers, just after
       // it has read the table.
@@ -554,6 +577,7 @@ class Tap final : public host::Seam {
         OutOfSync(0, "table");
       }
     }
+    if (state.started) state.pacing.Reading(reading);
     return reading;
   }
 
@@ -776,6 +800,9 @@ class Tap final : public host::Seam {
     State& state = Current();
     if (state.mode == Mode::Off) return;
     const bool frame = state.tickReadThisPass && state.inputPolledThisPass;
+    if (state.started && !state.inputPolledThisPass && state.readingsThisPass <= 1)
+      state.sleptSinceFrame = true;
+    state.readingsThisPass = 0;
     state.tickReadThisPass = false;
     state.inputPolledThisPass = false;
     if (frame && state.started) FrameEnded();

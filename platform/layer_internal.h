@@ -23,6 +23,8 @@ const std::uint32_t* HostWindowPixels(int* width, int* height);
 
 // Draws of crt::rand since the last crt::srand.
 std::uint64_t RandomDraws();
+// The seed of the last crt::srand (1 before any).
+std::uint32_t RandomSeed();
 
 // A host that wants to see the multimedia requests installs this once; every
 // member may be null. failMci is asked before each MCI command is carried

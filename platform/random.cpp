@@ -8,6 +8,7 @@
 namespace {
 // The C runtime starts as if srand(1) had been called.
 std::uint32_t state = 1;
+std::uint32_t seeded = 1;
 std::uint64_t draws = 0;
 }  // namespace
 
@@ -15,6 +16,7 @@ namespace crt {
 
 void srand(unsigned int seed) {
   state = seed;
+  seeded = seed;
   draws = 0;
 }
 
@@ -29,6 +31,8 @@ int rand() {
 namespace layer {
 
 std::uint64_t RandomDraws() { return draws; }
+
+std::uint32_t RandomSeed() { return seeded; }
 
 void ResetRandom() { crt::srand(1); }
 

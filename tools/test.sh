@@ -80,4 +80,4 @@ if [[ -x "$scores" ]]; then
   /usr/bin/python3 "$root/bench/server_bench.py" "$scores" "$root/build/programs/vantorel-replay/vantorel-replay" ||
     echo "The score table's figures could not be taken; the tests above stand."
 fi
-echo "All tests passed."
+echo "All tests passed in $SECONDS s."

@@ -37,16 +37,26 @@ std::uint32_t Crc32(std::string_view bytes) {
   return crc ^ 0xFFFFFFFFu;
 }
 
+bool IsSessionToken(std::string_view token) {
+  if (token.empty() || token.size() > longestSession) return false;
+  return std::all_of(token.begin(), token.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+  });
+}
+
 namespace {
 
 std::string HeaderJson(const Header& header) {
-  return json::Value{{"game", json::Printable(header.game)},
-                     {"build", json::Printable(header.build)},
-                     {"startTick", header.startTick},
-                     {"table", json::TableValue(header.table)},
-                     {"recorded", json::Printable(header.recorded)},
-                     {"language", json::Printable(header.language)}}
-      .dump();
+  json::Value line{{"game", json::Printable(header.game)},
+                   {"build", json::Printable(header.build)},
+                   {"startTick", header.startTick},
+                   {"table", json::TableValue(header.table)},
+                   {"recorded", json::Printable(header.recorded)},
+                   {"language", json::Printable(header.language)}};
+  // Only when set, so a game without a session writes the bytes it always did.
+  if (!header.session.empty()) line["session"] = header.session;
+  return line.dump();
 }
 
 std::string TrailerJson(const Trailer& trailer) {
@@ -133,6 +143,10 @@ bool ParseHeader(std::string_view line, std::size_t offset, Header* header, Read
   if (fields.Member("language") && !fields.Text("language", &header->language)) return false;
   if (header->language != "fa" && header->language != "en")
     return Fail(error, offset, "unknown language \"" + header->language + "\"");
+  header->session.clear();
+  if (fields.Member("session") && !fields.Text("session", &header->session)) return false;
+  if (fields.Member("session") && !IsSessionToken(header->session))
+    return Fail(error, offset, "\"session\" is not a session's token");
   header->startTick = static_cast<Tick>(tick);
   return true;
 }

@@ -94,7 +94,15 @@ struct Header {
   // The language of the pictures it was played with, "fa" or "en": their
   // words are in the checks' pixels. Older demos have none, and were "fa".
   std::string language = "fa";
+  // The score table's session the game was played in, whose seed is
+  // startTick; empty for a game of the player's own (older demos have none).
+  std::string session;
 };
+
+// A session's token as the score table hands it out and a header holds it:
+// 1 to 128 of A-Z, a-z, 0-9, '.', '_' and '-'.
+constexpr std::size_t longestSession = 128;
+bool IsSessionToken(std::string_view token);
 
 struct Trailer {
   std::uint32_t frames = 0;

@@ -1,5 +1,5 @@
 // The one line of JSON that sums up a playback: the demo's version, game,
-// build and start, then what the replay reached (frames, rounds, the table at
+// build, start and session, then what the replay reached (frames, rounds, the table at
 // the end) and how many checks matched. The replay tool prints it; the page
 // and the score table read it.
 #pragma once
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "demo/format/demo_file.h"
+#include "demo/format/pacing.h"
 
 namespace demo {
 
@@ -21,6 +22,16 @@ struct Summary {
   // Ended early by the person watching (or the window's close) at `frames`;
   // the line says so only then.
   bool stopped = false;
+  // What the game's start-up seeded its random numbers with in the replay.
+  std::uint32_t seed = 0;
+  Pacing pacing;
+  // The first and last frame of each finished round, beside `rounds`: the
+  // frame it began in and the frame it ended in.
+  struct Frames {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+  };
+  std::vector<Frames> roundFrames;
 };
 
 std::string SummaryJson(const Header& header, const Summary& summary);

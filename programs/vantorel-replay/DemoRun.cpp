@@ -64,8 +64,8 @@ DemoOutcome PlayDemo(const DemoSettings& settings) {
         headless::SetIdleHandler([&watcher] { watcher.OnIdle(); });
         char commandLine[] = "";
         // The pictures it was played with: their words are in the checks' pixels.
-        const int exitCode = WinMain(ModuleHandle(*ResourcesIn(player.DemoHeader().language)), nullptr, commandLine,
-                                    SW_SHOWNORMAL);
+        const int exitCode = WinMain(ModuleHandle(*ResourcesIn(player.DemoHeader().language)), nullptr,
+                                     commandLine, SW_SHOWNORMAL);
         watcher.OnIdle();
         headless::SetIdleHandler({});
         return exitCode;
@@ -97,9 +97,9 @@ DemoOutcome PlayDemo(const DemoSettings& settings) {
   return outcome;
 }
 
-void StartRecordingRun(const std::string& language) {
+void StartRecordingRun(const std::string& language, const std::string& session) {
   InstallDemos();
-  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, "headless", demo::UtcNow(), language});
+  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, "headless", demo::UtcNow(), language, session});
 }
 
 bool FinishRecording(const std::string& path, std::string* why) {

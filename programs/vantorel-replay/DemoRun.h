@@ -34,8 +34,9 @@ void InstallDemos();
 DemoOutcome PlayDemo(const DemoSettings& settings);
 
 // Starts recording the run about to be played, in `language` ("fa" or
-// "en"); FinishRecording writes it.
-void StartRecordingRun(const std::string& language = "fa");
+// "en") and in the score table's `session` (empty: none); FinishRecording
+// writes it.
+void StartRecordingRun(const std::string& language = "fa", const std::string& session = "");
 bool FinishRecording(const std::string& path, std::string* why);
 
 }  // namespace replay

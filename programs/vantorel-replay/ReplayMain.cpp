@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/format/demo_file.h"
 #include "platform/resource_module.h"
 #include "programs/vantorel-replay/DemoRun.h"
 #include "programs/vantorel-replay/KeyScript.h"
@@ -35,7 +36,7 @@ constexpr const char* usage =
     "[--dir DIR]\n"
     "       vantorel-replay --soak SEED --frames N [--start-tick T] [--max-sprites M] [--dump FILE] "
     "[--shot K:FILE.png]... [--dir DIR]\n"
-    "       (either form may add --record FILE.vdemo and --language fa|en)\n"
+    "       (either form may add --record FILE.vdemo [--session TOKEN] and --language fa|en)\n"
     "       vantorel-replay --demo FILE.vdemo [--dump FILE] [--shot K:FILE.png]...\n"
     "       vantorel-replay --verify FILE.vdemo\n"
     "       vantorel-replay --help\n";
@@ -55,6 +56,8 @@ constexpr const char* help =
     "  --shot K:FILE.png  the window's pixels after frame K\n"
     "  --dir DIR          the game's folder (Music.mid, HiScores.dat)\n"
     "  --record FILE      also record the run as a demo\n"
+    "  --session TOKEN    record it as played in the score table's session TOKEN\n"
+    "                     (1 to 128 of A-Z a-z 0-9 . _ -); its seed is --start-tick\n"
     "  --language fa|en   the pictures' language of a recorded run\n"
     "  --demo FILE        play a demo, with the same dump a key script gives\n"
     "  --verify FILE      play a demo as fast as it goes and print its summary\n"
@@ -79,6 +82,7 @@ struct Arguments {
   std::string demoPath;  // --demo or --verify
   bool verify = false;
   std::string recordPath;
+  std::string session;
   std::optional<std::string> language;  // "fa" when not given
 };
 
@@ -149,6 +153,10 @@ Arguments ParseArguments(int argc, char** argv) {
       arguments.verify = option == "--verify";
     } else if (option == "--record") {
       arguments.recordPath = value();
+    } else if (option == "--session") {
+      const std::string text = value();
+      if (!demo::IsSessionToken(text)) throw bad(text);
+      arguments.session = text;
     } else if (option == "--language") {
       const std::string text = value();
       if (!ResourcesIn(text)) throw BadArguments{"--language takes fa or en, not " + Shown(text)};
@@ -170,14 +178,18 @@ Arguments ParseArguments(int argc, char** argv) {
     const char* with = arguments.verify ? "--verify" : "--demo";
     if (arguments.frames || arguments.startTick || arguments.soakSeed || arguments.maxSprites ||
         !arguments.keysPath.empty() || !arguments.dir.empty() || !arguments.recordPath.empty() ||
-        arguments.language)
-      throw BadArguments{std::string(with) +
-                         " takes no --frames, --start-tick, --soak, --keys, --dir, --record or --language"};
+        !arguments.session.empty() || arguments.language)
+      throw BadArguments{
+          std::string(with) +
+          " takes no --frames, --start-tick, --soak, --keys, --dir, --record, --session or --language"};
     if (arguments.verify && (!arguments.dumpPath.empty() || !arguments.shots.empty()))
       throw BadArguments{"--verify takes no --dump or --shot; use --demo"};
     return arguments;
   }
   if (!arguments.frames) throw BadArguments{"--frames is required"};
+  // A session's seed is the server's: given, never the soak's by default.
+  if (!arguments.session.empty() && (arguments.recordPath.empty() || !arguments.startTick))
+    throw BadArguments{"--session goes with --record and --start-tick"};
   if (arguments.soakSeed) {
     if (!arguments.keysPath.empty()) throw BadArguments{"--keys and --soak exclude each other"};
     if (!arguments.startTick) arguments.startTick = static_cast<DWORD>(*arguments.soakSeed);
@@ -281,7 +293,7 @@ int main(int argc, char** argv) {
   if (!arguments.recordPath.empty()) arguments.recordPath = FromStartFolder(arguments.recordPath);
   const std::string language = arguments.language.value_or(std::string(defaultLanguage));
   const ResourceModule* resources = ResourcesIn(language);
-  if (!arguments.recordPath.empty()) replay::StartRecordingRun(language);
+  if (!arguments.recordPath.empty()) replay::StartRecordingRun(language, arguments.session);
   replay::ReplayOutcome outcome;
   if (arguments.soakSeed) {
     replay::SoakSettings soak;

@@ -3,11 +3,16 @@
 // command line. Around it, a desktop game is recorded as a demo, or a demo
 // is played instead of the player's keys, as the launcher asks through the
 // environment; VANTOREL_LANGUAGE=en plays with the English pictures.
+// VANTOREL_SESSION and VANTOREL_SEED play a game in a score table's session
+// (the page sets them); on the desktop VANTOREL_ONLINE asks a score table for
+// one and offers it the rounds (the launcher's --online).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "demo/clock_shift.h"
 #include "demo/demo.h"
 #include "demo/demo_session.h"
 #include "demo/player.h"
@@ -16,6 +21,8 @@
 #include "platform/win32.h"
 #ifdef __EMSCRIPTEN__
 #include "programs/vantorel-web/web_demo.h"
+#else
+#include "programs/vantorel/Online.h"
 #endif
 
 namespace {
@@ -25,8 +32,6 @@ constexpr const char* buildName = "web";
 #else
 constexpr const char* buildName = "linux";
 #endif
-// How many recent demos the demos folder keeps, besides those on the table.
-constexpr std::size_t demosKept = 20;
 constexpr int exitBadDemo = 2;
 constexpr int exitOutOfSync = 1;
 
@@ -67,6 +72,10 @@ std::string ChosenLanguage() {
   return std::string(defaultLanguage);
 }
 
+#ifndef __EMSCRIPTEN__
+// How many recent demos the demos folder keeps, besides those on the table.
+constexpr std::size_t demosKept = 20;
+
 // Writes the recorded game where the launcher asked; a failure is said in
 // one line and changes nothing else. The demos folder keeps games: a launch
 // that finished no round leaves nothing there and pushes no game out. A file
@@ -89,6 +98,7 @@ void KeepRecording(const std::string& file, const std::string& folder) {
   }
   if (file.empty()) demo::PruneDemos(folder, ReadGameFacts().table, demosKept);
 }
+#endif
 
 // The speed a replay starts at; another value than the player's speeds is
 // said and the demo's own is played, as a bad display setting is.
@@ -136,31 +146,78 @@ int PlayDemo(const std::string& path, int argc, char** argv) {
   return player.GameExitCode();
 }
 
+#ifndef __EMSCRIPTEN__
+// The score table the launcher's --online names, and a session from it: none
+// when it cannot be had, which is said in one line, and the game is an
+// ordinary one.
+struct Online {
+  online::ServerAddress server;
+  std::string name;
+  std::optional<demo::SessionStart> session;
+};
+std::optional<Online> OnlineFromEnvironment() {
+  const std::string url = Environment("VANTOREL_ONLINE");
+  if (url.empty()) return std::nullopt;
+  std::optional<online::ServerAddress> server = online::ParseAddress(url);
+  if (!server) {
+    // Not echoed: it may hold anything, a terminal's control codes included.
+    std::fputs("vantorel: VANTOREL_ONLINE is not an http or https address; this game is not played online\n",
+               stderr);
+    return std::nullopt;
+  }
+  std::string why;
+  Online chosen{*server, Environment("VANTOREL_NAME"), online::TakeSession(*server, &why)};
+  if (!chosen.session) {
+    std::fprintf(stderr, "vantorel: no session from %s (%s); this game is not ranked\n", url.c_str(),
+                 why.c_str());
+    return std::nullopt;
+  }
+  return chosen;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string play = Environment("VANTOREL_PLAY");
+#ifdef __EMSCRIPTEN__
+  std::optional<demo::SessionStart> session;
+  if (play.empty()) session = demo::SessionFromEnvironment("vantorel");
+#else
+  std::optional<Online> online;
+  if (play.empty()) online = OnlineFromEnvironment();
+  std::optional<demo::SessionStart> session =
+      online ? online->session : (play.empty() ? demo::SessionFromEnvironment("vantorel") : std::nullopt);
+#endif
+  // Below the recorder: it keeps the shifted readings, so the demo replays
+  // with nothing of the shift.
+  if (session) demo::InstallClockShift(session->seed);
   demo::InstallRecorder();
   demo::SetGameFacts(ReadGameFacts);
 #ifdef __EMSCRIPTEN__
   webdemo::InstallHandOver();
 #endif
-  const std::string play = Environment("VANTOREL_PLAY");
   if (!play.empty()) return PlayDemo(play, argc, argv);
   const std::string language = ChosenLanguage();
   const ResourceModule& resources = *ResourcesIn(language);
+  const demo::RecordSettings settings{VANTOREL_VERSION, buildName, demo::UtcNow(), language,
+                                      session ? session->token : ""};
 
 #ifdef __EMSCRIPTEN__
   // The page keeps its demos in the browser's storage; the host hands them
   // over as rounds end and as the page closes.
-  demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, demo::UtcNow(), language});
+  demo::StartRecording(settings);
   return RunGame(resources, argc, argv);
-#endif
+#else
   const std::string recordFile = Environment("VANTOREL_RECORD");
   const std::string demosFolder = Environment("VANTOREL_DEMOS");
-  const bool record = !recordFile.empty() || !demosFolder.empty();
-  if (record)
-    demo::StartRecording(demo::RecordSettings{VANTOREL_VERSION, buildName, demo::UtcNow(), language});
+  // A game played online is recorded whatever else was asked: its rounds are offered as demos.
+  const bool record = !recordFile.empty() || !demosFolder.empty() || online;
+  if (record) demo::StartRecording(settings);
+  if (online) online::OfferRounds(online->server, online->name);
   const int exitCode = RunGame(resources, argc, argv);
-  if (record) KeepRecording(recordFile, demosFolder);
+  if (online) online::FinishOffers();
+  if (!recordFile.empty() || !demosFolder.empty()) KeepRecording(recordFile, demosFolder);
   return exitCode;
+#endif
 }

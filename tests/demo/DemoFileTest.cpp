@@ -197,6 +197,34 @@ TEST(DemoFileTest, LanguageIsKeptAndAbsentMeansPersian) {
   EXPECT_EQ(read.header.language, "fa");
 }
 
+TEST(DemoFileTest, ASessionIsKeptWrittenOnlyWhenSetAndReadStrictly) {
+  Demo made = SmallDemo();
+  const std::string without = WriteDemo(made);
+  EXPECT_EQ(without.find("session"), std::string::npos);
+  const std::string longest(demo::longestSession, 'z');
+  for (const std::string& token : {std::string("a"), std::string("Ab-9_x.Y"), longest}) {
+    made.header.session = token;
+    Demo read;
+    ReadError error;
+    ASSERT_TRUE(ReadDemo(WriteDemo(made), &read, &error)) << token << ": " << error.reason;
+    EXPECT_EQ(read.header.session, token);
+  }
+  // Whatever stands in for the token, the header is refused by it.
+  made.header.session = "SESSION";
+  const std::string file = WriteDemo(made);
+  for (const std::string& token :
+       {std::string("\"\""), std::string("\"a b\""), std::string("\"a/b\""), std::string("\"\\u00e9\""),
+        "\"" + longest + "z\"", std::string("7"), std::string("true"), std::string("[\"a\"]")}) {
+    Demo read;
+    ReadError error;
+    EXPECT_FALSE(ReadDemo(Resealed(ReplaceFirst(file, "\"SESSION\"", token)), &read, &error)) << token;
+    // Text beyond printable ASCII is refused already as JSON a demo never holds.
+    const bool named =
+        error.reason.find("\"session\"") != std::string::npos || error.reason == "the header is not valid";
+    EXPECT_TRUE(named) << token << ": " << error.reason;
+  }
+}
+
 TEST(DemoFileTest, HostileEditsAreRefusedWithTheirReason) {
   const std::string file = WriteDemo(SmallDemo());
   for (const Edit& edit : edits) {
