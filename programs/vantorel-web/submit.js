@@ -111,14 +111,15 @@
   }
 
   // A run the server took without a session: verified, never ranked.
-  const practice = (run) => run.practice === true || run.status === 'practice' || run.session === '';
+  const practice = (run) => run.kind === 'practice';
 
+  // The table lists a session's round once, whichever run brought it.
   async function rankOf(id, round) {
     const top = await json(await fetch(new URL('top?limit=100', API)));
-    const at = Array.isArray(top)
-      ? top.findIndex((row) => (row.run === undefined ? row.id : row.run) === id &&
-                                (row.round === undefined || row.round === round))
-      : -1;
+    const listed = (row) => session && row.session !== undefined
+      ? row.session === session.session && row.round === round
+      : (row.run === undefined ? row.id : row.run) === id;
+    const at = Array.isArray(top) ? top.findIndex(listed) : -1;
     return at < 0 ? 'below the first 100' : 'rank ' + (at + 1);
   }
 
@@ -143,8 +144,8 @@
       const started = Date.now();
       for (;;) {
         const run = await json(await fetch(new URL('runs/' + answer.id, API)));
-        if (run.status === 'verified' || run.status === 'practice') {
-          verdict.textContent = practice(run) || practice(answer)
+        if (run.status === 'verified') {
+          verdict.textContent = practice(run)
             ? `Practice: ${run.score} points, verified; a game without a session is not ranked.`
             : `On the table: ${run.score} points, ${await rankOf(run.id, round)}.`;
           break;

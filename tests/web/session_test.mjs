@@ -70,7 +70,8 @@ const server = createServer(async (request, response) => {
   const known = /^\/api\/runs\/(\d+)$/.exec(url.pathname);
   if (known) {
     const run = stand.runs[Number(known[1]) - 1];
-    return send(200, { id: run.id, status: 'verified', score: run.score, session: run.session });
+    return send(200, { id: run.id, status: 'verified', score: run.score, kind: run.session ? 'session' : 'practice',
+                       ...(run.session ? { session: run.session } : {}) });
   }
   if (!url.pathname.startsWith('/play/')) return send(404, { error: 'not here' });
   const file = join(pageFolder, normalize(url.pathname.slice('/play/'.length) || 'index.html'));
