@@ -145,9 +145,15 @@
       for (;;) {
         const run = await json(await fetch(new URL('runs/' + answer.id, API)));
         if (run.status === 'verified') {
-          verdict.textContent = practice(run)
-            ? `Practice: ${run.score} points, verified; a game without a session is not ranked.`
-            : `On the table: ${run.score} points, ${await rankOf(run.id, round)}.`;
+          if (practice(run)) {
+            verdict.textContent = `Practice: ${run.score} points, verified; a game without a session is not ranked.`;
+          } else if (run.table === 'held for review') {
+            verdict.textContent = `Verified: ${run.score} points, held for review before the table lists it.`;
+          } else if (run.table === 'hidden') {
+            verdict.textContent = `Verified: ${run.score} points; the table does not list it.`;
+          } else {
+            verdict.textContent = `On the table: ${run.score} points, ${await rankOf(run.id, round)}.`;
+          }
           break;
         }
         if (run.status === 'rejected') {
