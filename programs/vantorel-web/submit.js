@@ -113,12 +113,11 @@
   // A run the server took without a session: verified, never ranked.
   const practice = (run) => run.kind === 'practice';
 
-  // The table lists a session's round once, whichever run brought it.
+  // The row this run listed, or the session's row for the round.
   async function rankOf(id, round) {
     const top = await json(await fetch(new URL('top?limit=100', API)));
-    const listed = (row) => session && row.session !== undefined
-      ? row.session === session.session && row.round === round
-      : (row.run === undefined ? row.id : row.run) === id;
+    const listed = (row) => (row.run === undefined ? row.id : row.run) === id ||
+                            (session !== null && row.session === session.session && row.round === round);
     const at = Array.isArray(top) ? top.findIndex(listed) : -1;
     return at < 0 ? 'below the first 100' : 'rank ' + (at + 1);
   }

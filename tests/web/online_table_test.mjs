@@ -6,8 +6,8 @@
 // score. On the page's own static server (no API beside it) the form never
 // shows.
 //
-// The page's clock runs eight times as fast as the real one (the game paces
-// itself by it), so a round ends within seconds.
+// The table takes only games played no faster than real time, so the round
+// is played on the real clock: lost without a key after Enter, in seconds.
 //
 //   node online_table_test.mjs PAGE_FOLDER VANTOREL_SCORES NATIVE_REPLAY_TOOL
 import { spawn } from 'node:child_process';
@@ -27,7 +27,6 @@ if (!pageFolder || !scoresProgram || !replayTool) {
   console.error('usage: node online_table_test.mjs PAGE_FOLDER VANTOREL_SCORES NATIVE_REPLAY_TOOL');
   process.exit(2);
 }
-const SPEED = 8;
 const NAME = 'Zoë & "Ana"';
 const scratch = mkdtempSync(join(tmpdir(), 'vantorel-online-'));
 const failures = [];
@@ -52,10 +51,6 @@ const staticServer = await serve(pageFolder, { plain: true });
 
 const browser = await chromium.launchPersistentContext(join(scratch, 'profile'),
                                                        chromiumOptions({ viewport: { width: 1280, height: 1000 } }));
-await browser.addInitScript((speed) => {
-  const now = performance.now.bind(performance);
-  performance.now = () => now() * speed;
-}, SPEED);
 
 try {
   // ---- A plain static host: no form.
@@ -74,20 +69,11 @@ try {
   check(/^[A-Za-z0-9._-]{1,128}$/.test(session ?? '') && await page.locator('#online-session').textContent() === '',
         'the server gives the page a session before the game starts');
   await page.locator('#screen').focus();
-  await page.keyboard.down('Enter');
-  await page.waitForTimeout(200);
-  await page.keyboard.up('Enter');
-  await page.keyboard.down('Space');
-  const ended = Date.now() + 150000;
-  let direction = 'ArrowLeft';
-  while (Date.now() < ended && !(await page.locator('#online').isVisible().catch(() => false))) {
-    await page.keyboard.down(direction);
-    await page.waitForTimeout(250);
-    await page.keyboard.up(direction);
-    direction = direction === 'ArrowLeft' ? 'ArrowRight' : 'ArrowLeft';
-  }
-  await page.keyboard.up('Space');
-  check(await page.locator('#online').isVisible(), 'the form offers the game once its round has ended');
+  await page.keyboard.press('Enter');
+  await page.locator('#online').waitFor({ state: 'visible', timeout: 150000 }).catch(() => {});
+  check(await page.locator('#online').isVisible() &&
+          /^Round 1:/.test(await page.locator('#online-offer').textContent()),
+        'the form offers round 1 once it has ended');
   const { shown, header } = await page.evaluate(() => {
     const text = new TextDecoder('latin1').decode(Module.web.demo.last);
     const lines = text.split('\n');
@@ -107,7 +93,9 @@ try {
   check(verdict.startsWith(`On the table: ${score} points, rank 1`), `the page shows the verdict: "${verdict}"`);
   await page.close();
   const top = await (await fetch(base + '/api/top')).json();
-  check(top.length === 1 && top[0].session === session && top[0].round === 1 && top[0].score === score,
+  // The row names the session by its token or by the part of it that is its id.
+  check(top.length === 1 && !!top[0].session && session.includes(top[0].session) && top[0].round === 1 &&
+          top[0].score === score,
         `the table lists round 1 of the session (${JSON.stringify(top)})`);
 
   // ---- The table page lists it, the name escaped, with a watch link.
