@@ -14,11 +14,24 @@ Module.web.demo = (() => {
   const WATCH = 'watch';
   const TABLE_PREFIX = 'table-';
   const REPLAY_FILE = '/replay.vdemo';
+  const SPEEDS = [1, 2, 4, 8];
   const params = new URLSearchParams(location.search);
+  const asked = params.get('demo') !== null || params.get('watch') !== null;
+  // ?round=N: N skips from the title, each to the next round's first frame.
+  const startRound = /^[1-9][0-9]{0,5}$/.test(params.get('round') || '') ? Number(params.get('round')) : 0;
   let replaying = false;
   let lastDemo = null;
   let result = null;
   let status = null;
+  // The replay's controls, and what they asked for that the game has not
+  // taken yet (it takes them between frames).
+  let replayBar = null;
+  let speed = 1;
+  let wantedSpeed = 0;
+  let wantedSkips = startRound;
+  let skipping = false;
+  let round = 0;
+  const roundStarts = [];
 
   // ---- Storage: one object store, a demo's bytes under a name.
   let database = null;
@@ -98,7 +111,8 @@ Module.web.demo = (() => {
     if (!file) return;
     try {
       await put(WATCH, new Uint8Array(await file.arrayBuffer()));
-      location.search = '?watch=1';
+      // Assigning the same search would not reload a page already watching.
+      location.replace(location.pathname + '?watch=1');
     } catch (error) {
       say('The demo could not be opened: ' + error);
     }
@@ -132,6 +146,7 @@ Module.web.demo = (() => {
     bar.append(saveButton, pickerLabel, picker);
     // The controls wait in the folded help; what they say shows at once.
     (document.getElementById('help') || document.body).append(bar);
+    if (asked) replayControls();
     (document.getElementById('bar') || document.body).append(status);
     document.addEventListener('dragover', (event) => event.preventDefault());
     document.addEventListener('drop', (event) => {
@@ -139,6 +154,84 @@ Module.web.demo = (() => {
       watch(event.dataTransfer.files[0]);
     });
   }
+  // ---- Driving a replay: the speeds, the next round, and back to playing.
+  function button(text, title, action) {
+    const made = document.createElement('button');
+    made.type = 'button';
+    made.textContent = text;
+    if (title) made.title = title;
+    made.addEventListener('click', () => {
+      action();
+      // The keys (Esc, 1 to 4, N) stay the replay's.
+      const screen = document.getElementById('screen');
+      if (screen) screen.focus();
+    });
+    return made;
+  }
+  function replayControls() {
+    replayBar = document.createElement('div');
+    replayBar.id = 'replay';
+    replayBar.setAttribute('role', 'group');
+    replayBar.setAttribute('aria-label', 'Replay');
+    SPEEDS.forEach((each, index) => {
+      const speedButton = button(each + '×', 'Key ' + (index + 1), () => chooseSpeed(each));
+      speedButton.className = 'speed';
+      speedButton.dataset.speed = String(each);
+      replayBar.append(speedButton);
+    });
+    const next = button('Next round', 'N', nextRound);
+    next.id = 'replay-next';
+    const play = button('Play', 'Back to a game of your own', playAgain);
+    play.id = 'replay-play';
+    replayBar.append(next, play);
+    (document.getElementById('bar') || document.body).append(replayBar);
+    showSpeed();
+  }
+  function showSpeed() {
+    if (!replayBar) return;
+    for (const speedButton of replayBar.querySelectorAll('.speed')) {
+      speedButton.setAttribute('aria-pressed', String(Number(speedButton.dataset.speed) === speed));
+    }
+  }
+  function sayWatching() {
+    if (!replaying || result) return;
+    const where = skipping ? 'skipping ahead' : round > 0 ? 'round ' + round : 'the title';
+    say(`Replay at ${speed}×, ${where}: 1 to 4 choose the speed, N the next round, Esc stops.`);
+  }
+  function chooseSpeed(chosen) {
+    if (!replaying || result || !SPEEDS.includes(chosen)) return;
+    speed = chosen;
+    wantedSpeed = chosen;
+    showSpeed();
+    sayWatching();
+  }
+  function nextRound() {
+    // One skip at a time, as on the desktop: a press while one runs changes nothing.
+    if (!replaying || result || skipping || wantedSkips > 0) return;
+    wantedSkips = 1;
+  }
+  // The replay's controls but Play.
+  function otherControls() {
+    return replayBar ? replayBar.querySelectorAll('button:not(#replay-play)') : [];
+  }
+  // A game of one's own: the page without the demo.
+  function playAgain() {
+    location.assign(location.pathname);
+  }
+  window.addEventListener('keydown', (event) => {
+    if (!replaying || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.target instanceof Element && event.target.closest('input, select, textarea')) return;
+    const digit = /^(?:Digit|Numpad)([1-4])$/.exec(event.code);
+    if (digit) {
+      chooseSpeed(SPEEDS[Number(digit[1]) - 1]);
+    } else if (event.code === 'KeyN') {
+      nextRound();
+    } else {
+      return;
+    }
+    event.preventDefault();
+  });
+
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', controls);
   } else {
@@ -162,30 +255,39 @@ Module.web.demo = (() => {
       return new Uint8Array(await response.arrayBuffer());
     }
     if (params.get('watch') !== null) {
+      // Kept until the next one is picked, so reloading the page replays it again.
       const bytes = await get(WATCH);
-      await remove(WATCH);
-      if (!bytes) throw new Error('there is no demo to watch');
+      if (!bytes) {
+        throw new Error('there is no demo kept here to watch; pick one with "Watch a replay" in Help, ' +
+                        'or drop one on the page');
+      }
       return bytes;
     }
     return null;
   }
   Module.preRun.push(() => {
-    if (params.get('demo') === null && params.get('watch') === null) return;
+    if (!asked) return;
     addRunDependency('demo');
     replayBytes()
       .then((bytes) => {
         FS.writeFile(REPLAY_FILE, bytes);
         ENV.VANTOREL_PLAY = REPLAY_FILE;
         replaying = true;
-        say('Replay: Esc ends it.');
+        skipping = startRound > 0;
+        sayWatching();
       })
-      .catch((error) => say('The demo could not be played: ' + error.message))
+      .catch((error) => {
+        say('The demo could not be played: ' + error.message);
+        // Only the way back is left.
+        for (const control of otherControls()) control.hidden = true;
+      })
       .finally(() => removeRunDependency('demo'));
   });
 
   const api = {
     // Called with each recording handed over, when set (the online table's form).
     onRecorded: null,
+    trailerOf,
     get replaying() {
       return replaying;
     },
@@ -195,6 +297,38 @@ Module.web.demo = (() => {
     },
     get result() {
       return result;
+    },
+    // The rounds begun in a replay: { round, frame, landed } with landed set
+    // where a skip ended (for tests).
+    get roundStarts() {
+      return roundStarts;
+    },
+    get speed() {
+      return speed;
+    },
+    // Faster than it was played: the host waits for nothing while it lasts.
+    get hurried() {
+      return replaying && !result && (speed > 1 || skipping);
+    },
+    // The game's side of the replay's controls, between frames.
+    takeSpeed() {
+      const taken = wantedSpeed;
+      wantedSpeed = 0;
+      return taken;
+    },
+    takeSkips() {
+      const taken = wantedSkips;
+      wantedSkips = 0;
+      return taken;
+    },
+    skipping(now) {
+      skipping = now;
+      sayWatching();
+    },
+    roundBegan(number, frame, landed) {
+      round = number;
+      roundStarts.push({ round: number, frame, landed });
+      sayWatching();
     },
     recorded(bytes) {
       if (replaying) return;
@@ -206,7 +340,11 @@ Module.web.demo = (() => {
       result = { summary: JSON.parse(summary), failure };
       if (failure) say('The replay went ' + failure + '.');
       else if (result.summary && result.summary.stopped) say('Replay stopped: every check up to there matched.');
-      else say('Replay finished: every check matched.');
+      else say('Replay ended: every check matched.');
+      // What is left to do is to play.
+      for (const control of otherControls()) control.disabled = true;
+      const play = document.getElementById('replay-play');
+      if (play) play.focus();
     },
   };
   return api;

@@ -1,11 +1,13 @@
 // The online table in a real browser: a game played on the score server's
-// /play/ page is put on the table through the page's form, the server
-// verifies it by replaying it, the table page at / lists it with the score
-// the game reached, and its watch link replays it in the page to that score.
-// On the page's own static server (no API beside it) the form never shows.
+// /play/ page with a session the server gave it has its first round put on
+// the table through the page's form, the server verifies it by replaying it,
+// the table page at / lists it with the score the round reached, and its
+// watch link replays the game in the page from that round's start to that
+// score. On the page's own static server (no API beside it) the form never
+// shows.
 //
-// The page's clock runs eight times as fast as the real one (the game paces
-// itself by it), so a round ends within seconds.
+// The table takes only games played no faster than real time, so the round
+// is played on the real clock: lost without a key after Enter, in seconds.
 //
 //   node online_table_test.mjs PAGE_FOLDER VANTOREL_SCORES NATIVE_REPLAY_TOOL
 import { spawn } from 'node:child_process';
@@ -25,7 +27,6 @@ if (!pageFolder || !scoresProgram || !replayTool) {
   console.error('usage: node online_table_test.mjs PAGE_FOLDER VANTOREL_SCORES NATIVE_REPLAY_TOOL');
   process.exit(2);
 }
-const SPEED = 8;
 const NAME = 'Zoë & "Ana"';
 const scratch = mkdtempSync(join(tmpdir(), 'vantorel-online-'));
 const failures = [];
@@ -50,10 +51,6 @@ const staticServer = await serve(pageFolder, { plain: true });
 
 const browser = await chromium.launchPersistentContext(join(scratch, 'profile'),
                                                        chromiumOptions({ viewport: { width: 1280, height: 1000 } }));
-await browser.addInitScript((speed) => {
-  const now = performance.now.bind(performance);
-  performance.now = () => now() * speed;
-}, SPEED);
 
 try {
   // ---- A plain static host: no form.
@@ -64,32 +61,28 @@ try {
   check(await plain.locator('#online').count() === 0, 'no online form on a plain static host');
   await plain.close();
 
-  // ---- A round played to its end on the server's page.
+  // ---- A round played to its end on the server's page, in a session.
   const page = await browser.newPage();
   await page.goto(base + '/play/');
   await page.waitForFunction(() => Module.calledRun, null, { timeout: 60000 });
+  const session = await page.evaluate(() => Module.ENV.VANTOREL_SESSION);
+  check(/^[A-Za-z0-9._-]{1,128}$/.test(session ?? '') && await page.locator('#online-session').textContent() === '',
+        'the server gives the page a session before the game starts');
   await page.locator('#screen').focus();
-  await page.keyboard.down('Enter');
-  await page.waitForTimeout(200);
-  await page.keyboard.up('Enter');
-  await page.keyboard.down('Space');
-  const ended = Date.now() + 150000;
-  let direction = 'ArrowLeft';
-  while (Date.now() < ended && !(await page.locator('#online').isVisible().catch(() => false))) {
-    await page.keyboard.down(direction);
-    await page.waitForTimeout(250);
-    await page.keyboard.up(direction);
-    direction = direction === 'ArrowLeft' ? 'ArrowRight' : 'ArrowLeft';
-  }
-  await page.keyboard.up('Space');
-  check(await page.locator('#online').isVisible(), 'the form offers the game once its round has ended');
-  const shown = await page.evaluate(() => {
+  await page.keyboard.press('Enter');
+  await page.locator('#online').waitFor({ state: 'visible', timeout: 150000 }).catch(() => {});
+  check(await page.locator('#online').isVisible() &&
+          /^Round 1:/.test(await page.locator('#online-offer').textContent()),
+        'the form offers round 1 once it has ended');
+  const { shown, header } = await page.evaluate(() => {
     const text = new TextDecoder('latin1').decode(Module.web.demo.last);
     const lines = text.split('\n');
-    return JSON.parse(lines[lines.length - 3]).rounds.map((round) => round.score);
+    return { shown: JSON.parse(lines[lines.length - 3]).rounds.map((round) => round.score),
+             header: JSON.parse(lines[1]) };
   });
-  const best = Math.max(...shown);
+  const score = shown[0];
   console.log(`the page's rounds: ${JSON.stringify(shown)}`);
+  check(header.session === session, `the game's demo names its session (${header.session})`);
 
   // Typing the name moves no ship: the form keeps its keys.
   await page.locator('#online-name').fill(NAME);
@@ -97,15 +90,20 @@ try {
   await page.waitForFunction(() => /On the table|did not take|could not/.test(
     document.getElementById('online-verdict').textContent), null, { timeout: 60000 });
   const verdict = await page.locator('#online-verdict').textContent();
-  check(verdict.startsWith(`On the table: ${best} points, rank 1`), `the page shows the verdict: "${verdict}"`);
+  check(verdict.startsWith(`On the table: ${score} points, rank 1`), `the page shows the verdict: "${verdict}"`);
   await page.close();
+  const top = await (await fetch(base + '/api/top')).json();
+  // The row names the session by its token or by the part of it that is its id.
+  check(top.length === 1 && !!top[0].session && session.includes(top[0].session) && top[0].round === 1 &&
+          top[0].score === score,
+        `the table lists round 1 of the session (${JSON.stringify(top)})`);
 
   // ---- The table page lists it, the name escaped, with a watch link.
   const table = await (await fetch(base + '/')).text();
   check(table.includes('Zoë &amp; &quot;Ana&quot;') && !table.includes(NAME), 'the table page shows the name escaped');
-  check(table.includes(`>${best}<`), `the table page shows the score ${best}`);
-  const link = /href="(\/play\/\?demo=\/api\/runs\/\d+\/demo)"/.exec(table);
-  check(link !== null, 'the table page links the run to its replay');
+  check(table.includes(`>${score}<`), `the table page shows the score ${score}`);
+  const link = /href="(\/play\/\?demo=\/api\/runs\/\d+\/demo&amp;round=1)"/.exec(table);
+  check(link !== null, 'the table page links the round to its replay from its start');
 
   // ---- On a 360 px phone, in another locale: no sideways scrolling, and
   // the time as a person there reads it (the page's policy lets its script run).
@@ -127,15 +125,18 @@ try {
     await other.close();
   }
 
-  // ---- Watching it replays the same game to the same score.
+  // ---- Watching it skips to the round's start and replays the same game
+  // to the same score.
   if (link) {
     const watch = await browser.newPage();
     await watch.goto(base + link[1].replace(/&amp;/g, '&'));
     await watch.waitForFunction(() => Module.web.demo.result, null, { timeout: 120000 });
     const result = await watch.evaluate(() => Module.web.demo.result);
+    const starts = await watch.evaluate(() => Module.web.demo.roundStarts);
     const replayed = result.summary.rounds.map((round) => round.score);
-    check(result.failure === '' && JSON.stringify(replayed) === JSON.stringify(shown),
-          `the watch link replays the rounds ${JSON.stringify(replayed)} in sync (${result.failure})`);
+    check(result.failure === '' && JSON.stringify(replayed) === JSON.stringify(shown) && starts[0]?.landed === true,
+          `the watch link skips to round 1 and replays the rounds ${JSON.stringify(replayed)} in sync ` +
+            `(${result.failure})`);
     await watch.close();
   }
 } finally {

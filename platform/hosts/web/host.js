@@ -8,12 +8,15 @@ Module.web = (() => {
   const EVENT_ACTIVATE = 0;
   const EVENT_DEACTIVATE = 1;
   const EVENT_CLOSE = 2;
+  const EVENT_PAUSE_KEY = 7;
   // Browser key names to the Windows virtual keys the game polls.
   // Escape ends a replay.
   const VIRTUAL_KEYS = { ArrowLeft: 0x25, ArrowRight: 0x27, Space: 0x20, Enter: 0x0d, NumpadEnter: 0x0d, Escape: 0x1b };
 
   const events = [];
   let active = true;
+  let paused = false;  // by the pause key; losing the focus pauses as well
+  const pauseListeners = [];
   let canvas = null;
   let context2d = null;
   let audio = null;
@@ -29,6 +32,10 @@ Module.web = (() => {
     active = nowActive;
     if (!active) Module.webInput.clear();  // a key let go elsewhere is never seen here
     events.push(active ? EVENT_ACTIVATE : EVENT_DEACTIVATE);
+    tellPause();
+  }
+  function tellPause() {
+    for (const listener of pauseListeners) listener({ paused, active });
   }
   window.addEventListener('blur', () => setActive(false));
   window.addEventListener('focus', () => setActive(document.visibilityState === 'visible'));
@@ -39,6 +46,10 @@ Module.web = (() => {
   function onKey(event, down) {
     if (event.code === 'KeyM' || event.key === 'm' || event.key === 'M') {
       onMuteKey(event, down);
+      return;
+    }
+    if (event.code === 'Pause' || event.key === 'Pause' || event.key === 'p' || event.key === 'P') {
+      onPauseKey(event, down);
       return;
     }
     const virtualKey = VIRTUAL_KEYS[event.code] ?? (event.key === ' ' ? 0x20 : VIRTUAL_KEYS[event.key]);
@@ -62,6 +73,20 @@ Module.web = (() => {
     if (!down || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
     event.preventDefault();
     setMuted(!muted);
+  }
+  // P (as the keyboard's layout places it) or Pause pauses the game and the
+  // next one resumes it: the host's pause event, which the game sleeps on
+  // as on a lost focus and which its demo keeps. The layer ignores it while
+  // the focus is away, and so does the page's account of it. A replay plays
+  // the pauses it holds and takes none of the viewer's.
+  function onPauseKey(event, down) {
+    if (event.target instanceof Element && event.target.closest('input, select, textarea, [contenteditable]')) return;
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    event.preventDefault();
+    if (!down || event.repeat || !context2d || !active || closed || (Module.web.demo && Module.web.demo.replaying)) return;
+    paused = !paused;
+    events.push(EVENT_PAUSE_KEY);
+    tellPause();
   }
   window.addEventListener('keydown', (event) => onKey(event, true));
   window.addEventListener('keyup', (event) => onKey(event, false));
@@ -272,8 +297,29 @@ Module.web = (() => {
     }
   }
 
+  // ---- The game's language: Persian, or English when asked for, and
+  // remembered. The game reads it once, as it starts, from its environment.
+  const LANGUAGE_KEY = 'Vantorel/language';
+  let language = 'fa';
+  try {
+    if (localStorage.getItem(LANGUAGE_KEY) === 'en') language = 'en';
+  } catch {
+    // No storage: Persian, as always.
+  }
+  function setLanguage(chosen) {
+    if (chosen !== 'fa' && chosen !== 'en') return;
+    try {
+      localStorage.setItem(LANGUAGE_KEY, chosen);
+    } catch {
+      // Not remembered; this start still has it.
+    }
+    // A game started in one language cannot go on in the other: start afresh.
+    if (chosen !== language) location.reload();
+  }
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
+    ENV.VANTOREL_LANGUAGE = language;
     Module.webScores.restore();
     addRunDependency('Music.mid');
     fetchMusic().finally(() => removeRunDependency('Music.mid'));
@@ -310,9 +356,38 @@ Module.web = (() => {
   const plainTimer = new URLSearchParams(location.search).get('yield') === 'timeout';
   const channel = new MessageChannel();
   const waiting = [];
+  // A hurried replay's pictures are put on the canvas about as often as a
+  // film's: painting takes the browser far longer than a frame takes the game.
+  const HURRIED_PICTURE_MS = 50;
+  let latest = null;  // the picture waiting for the next paint
+  let latestPut = 0;
+  function putLatest(frameTime) {
+    if (latest && frameTime - latestPut < HURRIED_PICTURE_MS) {
+      requestAnimationFrame(putLatest);
+      return;
+    }
+    latestPut = frameTime;
+    const picture = latest;
+    latest = null;
+    // A view of memory that has grown since is empty; the next picture comes soon.
+    if (!picture || picture.rgba.length !== picture.width * picture.height * 4) return;
+    context2d.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba), picture.width, picture.height), 0, 0);
+  }
+
+  // A replay played faster than it was recorded, or skipping ahead, waits
+  // for nothing: its own clock paces it, and each of its recorded idle
+  // passes stands for a fraction of a millisecond. It gives the browser its
+  // turn about as often as the screen changes, not at every pass: each turn
+  // costs more than a frame.
+  const HURRIED_TURN_MS = 20;
+  const hurried = () => !!(Module.web.demo && Module.web.demo.hurried);
+  let lastTurn = 0;
   channel.port1.onmessage = () => {
     const wake = waiting.shift();
-    if (wake) setTimeout(wake, 1);
+    if (!wake) return;
+    lastTurn = performance.now();
+    if (hurried()) wake();
+    else setTimeout(wake, 1);
   };
 
   return {
@@ -326,6 +401,16 @@ Module.web = (() => {
     },
     present(rgba, width, height) {
       if (!context2d) return;
+      // A hurried replay makes pictures faster than the screen shows them:
+      // only the last one before each of the browser's paints is put on the
+      // canvas (the host's copy of it stays until the next one replaces it).
+      if (hurried() && pictureShown) {
+        const first = !latest;
+        latest = { rgba, width, height };
+        if (first) requestAnimationFrame(putLatest);
+        return;
+      }
+      latest = null;
       context2d.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
       if (!pictureShown) {
         setTimeout(music.start, 0);  // the title shows: now the music's load
@@ -341,6 +426,10 @@ Module.web = (() => {
       return Module.webInput.down(virtualKey);
     },
     unlockAudio,
+    // Whether the game's idle pass should give the browser its turn now.
+    turnDue() {
+      return !hurried() || performance.now() - lastTurn >= HURRIED_TURN_MS;
+    },
     yieldOnce() {
       return new Promise((resolve) => {
         if (plainTimer) return setTimeout(resolve, 1);
@@ -383,9 +472,21 @@ Module.web = (() => {
       listener(muted);
     },
     titlePainted: () => titlePainted,
+    // The pause key's state: paused() tells, onPause(listener) hears each
+    // change of it or of the focus as { paused, active }.
+    paused: () => paused,
+    onPause(listener) {
+      pauseListeners.push(listener);
+      listener({ paused, active });
+    },
+    // The game's language, "fa" or "en"; setLanguage stores another and
+    // starts the page afresh with it.
+    language: () => language,
+    setLanguage,
     audioState() {
       return audio ? audio.context.state : 'none';
     },
     music,
   };
 })();
+Module.webLayout.showLanguage();

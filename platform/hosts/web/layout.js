@@ -1,7 +1,8 @@
 // The page around the canvas: the canvas fitted to the room it has, with the
 // game's shape kept (by whole factors where one fits, so pixels stay sharp,
 // and smoothly below the game's own size), the on-screen controls on touch
-// screens, and the page's buttons: help, mute and fullscreen.
+// screens, and the page's buttons: help, mute, fullscreen and the language,
+// and what the page says while the game is paused.
 'use strict';
 
 Module.webLayout = (() => {
@@ -77,6 +78,29 @@ Module.webLayout = (() => {
     if (canvas) canvas.focus();
   });
 
+  // The button names the other language, in its own words.
+  const languageButton = document.getElementById('language');
+  const OTHER = {
+    fa: { code: 'en', label: 'English', icon: 'EN', aria: 'Play in English', lang: 'en' },
+    en: { code: 'fa', label: 'فارسی', icon: 'فا', aria: 'Play in Persian', lang: 'fa' },
+  };
+  function showLanguage() {
+    const other = OTHER[Module.web.language()];
+    languageButton.querySelector('.label').textContent = other.label;
+    languageButton.querySelector('.label').lang = other.lang;
+    languageButton.querySelector('.icon').textContent = other.icon;
+    languageButton.setAttribute('aria-label', other.aria);
+    languageButton.title = 'Starts the game afresh';
+  }
+  languageButton.addEventListener('click', () => Module.web.setLanguage(OTHER[Module.web.language()].code));
+
+  const pausedNote = document.getElementById('paused');
+  function showPause({ paused, active }) {
+    // A replay plays the pauses its demo holds, and no others.
+    if (Module.web.demo && Module.web.demo.replaying) return;
+    pausedNote.textContent = paused ? 'Paused: P resumes.' : active ? '' : 'Paused while the page is not in focus.';
+  }
+
   return {
     // The game's window is open: the canvas shows and is fitted from now on.
     show(gameCanvas) {
@@ -85,6 +109,7 @@ Module.webLayout = (() => {
         mute.setAttribute('aria-pressed', String(muted));
         mute.querySelector('.icon').textContent = muted ? '🔇' : '🔊';
       });
+      Module.web.onPause(showPause);
       const loading = document.getElementById('loading');
       if (loading) loading.remove();
       fit();
@@ -97,5 +122,6 @@ Module.webLayout = (() => {
       }
     },
     fit,
+    showLanguage,
   };
 })();

@@ -19,6 +19,7 @@ EM_JS(int, web_screen_height, (), { return screen.height | 0; });
 EM_JS(int, web_next_event, (), { return Module.web.nextEvent(); });
 EM_JS(int, web_key_down, (int virtualKey), { return Module.web.keyDown(virtualKey) ? 1 : 0; });
 EM_JS(double, web_now, (), { return performance.now(); });
+EM_JS(int, web_turn_due, (), { return Module.web.turnDue() ? 1 : 0; });
 EM_ASYNC_JS(void, web_yield, (), { await Module.web.yieldOnce(); });
 // clang-format on
 
@@ -77,9 +78,12 @@ bool PollEvent(Event* event) {
 }
 
 // The browser must get control back on every idle pass, or the page would
-// freeze: the host yields once, about a millisecond, whatever the layer allows.
+// freeze: the host yields once, about a millisecond, whatever the layer
+// allows. A replay played faster than it was recorded yields only when the
+// page says the browser's turn is due: its passes stand for fractions of a
+// millisecond, and each yield costs more than that.
 void Idle(DWORD /*milliseconds*/) {
-  if (closing) return;
+  if (closing || !web_turn_due()) return;
   web_yield();
 }
 
