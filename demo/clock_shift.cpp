@@ -5,57 +5,27 @@
 #include <cstdlib>
 
 #include "demo/format/demo_file.h"
-#include "platform/hosts/seam.h"
+#include "platform/hosts/pass_through_seam.h"
 
 namespace demo {
 namespace {
 
-class ClockShift final : public host::Seam {
+class ClockShift final : public host::PassThroughSeam {
  public:
   explicit ClockShift(DWORD seed) : seed_(seed) {}
-  void Wrap(host::Seam* inner) { inner_ = inner; }
 
-  DWORD TickCount() override { return Shifted(inner_->TickCount()); }
+  DWORD TickCount() override { return Shifted(Inner()->TickCount()); }
   // The same clock, so that a message's time and the readings agree.
-  DWORD MessageTime() override { return Shifted(inner_->MessageTime()); }
+  DWORD MessageTime() override { return Shifted(Inner()->MessageTime()); }
 
   bool OpenWindow(const char* title, int x, int y, int clientWidth, int clientHeight,
                   std::string* why) override {
-    const bool opened = inner_->OpenWindow(title, x, y, clientWidth, clientHeight, why);
+    const bool opened = Inner()->OpenWindow(title, x, y, clientWidth, clientHeight, why);
     // A reading before the window opened does not seed the game: the next
     // one does, and is the seed again.
     if (opened) anchored_ = false;
     return opened;
   }
-
-  // Everything else is the host's, passed through.
-  void CloseWindow() override { inner_->CloseWindow(); }
-  void SetWindowIcon(const std::uint32_t* argb, int width, int height) override {
-    inner_->SetWindowIcon(argb, width, height);
-  }
-  void SetWindowTitle(const char* title) override { inner_->SetWindowTitle(title); }
-  void Present(const std::uint32_t* pixels, int width, int height) override {
-    inner_->Present(pixels, width, height);
-  }
-  void ScreenSize(int* width, int* height) override { inner_->ScreenSize(width, height); }
-  bool PollEvent(host::Event* event) override { return inner_->PollEvent(event); }
-  void Idle(DWORD milliseconds) override { inner_->Idle(milliseconds); }
-  bool KeyDown(int virtualKey) override { return inner_->KeyDown(virtualKey); }
-  bool ReadJoystick(JOYINFO* info) override { return inner_->ReadJoystick(info); }
-  bool PlayWave(const BYTE* wave, std::size_t size, DWORD durationMs) override {
-    return inner_->PlayWave(wave, size, durationMs);
-  }
-  bool WavePlaying() override { return inner_->WavePlaying(); }
-  bool MusicLoad(const char* path) override { return inner_->MusicLoad(path); }
-  bool MusicPlayFromStart() override { return inner_->MusicPlayFromStart(); }
-  bool MusicPause() override { return inner_->MusicPause(); }
-  bool MusicResume() override { return inner_->MusicResume(); }
-  void MusicStop() override { inner_->MusicStop(); }
-  void MusicFree() override { inner_->MusicFree(); }
-  void PeekStarted() override { inner_->PeekStarted(); }
-  void QueueEmpty() override { inner_->QueueEmpty(); }
-  void WindowClosing() override { inner_->WindowClosing(); }
-  bool DrawingWanted() override { return inner_->DrawingWanted(); }
 
  private:
   // Unsigned arithmetic: the shifted clock wraps at 32 bits as the host's
@@ -68,7 +38,6 @@ class ClockShift final : public host::Seam {
     return reading + offset_;
   }
 
-  host::Seam* inner_ = nullptr;
   DWORD seed_;
   DWORD offset_ = 0;
   bool anchored_ = false;

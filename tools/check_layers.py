@@ -48,11 +48,12 @@ WEAK = re.compile(r"\bgnu::weak\b|__attribute__\s*\(\(\s*weak\b|#\s*pragma\s+wea
 DEMO_PLATFORM = {
     "platform/hosts/host.h",
     "platform/hosts/seam.h",
+    "platform/hosts/pass_through_seam.h",
     "platform/win32.h",
     "platform/layer_internal.h",
 }
 HEADLESS_CONTROLS = "platform/hosts/headless/headless.h"
-SEAM = "platform/hosts/seam.h"
+SEAMS = ("platform/hosts/seam.h", "platform/hosts/pass_through_seam.h")
 SCORES = "programs/vantorel-scores/"
 
 
@@ -88,7 +89,7 @@ def offence(source, included):
             return None
         return "only programs/ and game/DemoFacts install or feed the demo recorder"
     if included.startswith("platform/hosts/") and top != "platform":
-        if source.startswith("programs/vantorel-replay/") and included in (HEADLESS_CONTROLS, SEAM):
+        if source.startswith("programs/vantorel-replay/") and (included == HEADLESS_CONTROLS or included in SEAMS):
             return None
         return "the hosts are included only by platform/ and demo/"
     if LAYERS.index(target) > LAYERS.index(top):

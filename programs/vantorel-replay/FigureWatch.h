@@ -10,11 +10,11 @@
 
 #include "programs/vantorel-replay/Figures.h"
 #include "programs/vantorel-replay/SkyWatch.h"
-#include "programs/vantorel-replay/WrappingSeam.h"
+#include "platform/hosts/pass_through_seam.h"
 
 namespace replay {
 
-class FigureWatch final : public WrappingSeam {
+class FigureWatch final : public host::ScopedPassThroughSeam {
  public:
   // Over the recorder's seam, which must be the one in place.
   FigureWatch() = default;

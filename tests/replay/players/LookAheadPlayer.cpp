@@ -7,7 +7,7 @@
 
 #include "engine/GameEngine.h"
 #include "game/GameState.h"
-#include "programs/vantorel-replay/WrappingSeam.h"
+#include "platform/hosts/pass_through_seam.h"
 #include "sprites/Sprite.h"
 
 namespace players {
@@ -15,7 +15,7 @@ namespace {
 
 // Nobody sees a look ahead: its game draws nothing, which changes nothing
 // else in it and saves most of a frame's work.
-class Unseen final : public replay::WrappingSeam {
+class Unseen final : public host::ScopedPassThroughSeam {
  public:
   bool DrawingWanted() override { return false; }
 };

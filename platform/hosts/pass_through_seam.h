@@ -1,18 +1,20 @@
-// A seam over the one in place that hands every call on to it: the base of
-// a seam that watches or changes only a few of them.
+// A seam over another that hands every call on to it: the base of a seam
+// that watches or changes only a few of them (the clock's shift for a
+// session, the replay tool's watchers).
 #pragma once
 
 #include "platform/hosts/seam.h"
 
-namespace replay {
+namespace host {
 
-class WrappingSeam : public host::Seam {
+class PassThroughSeam : public Seam {
  public:
-  // Installs itself over the seam in place; puts that one back when it goes.
-  WrappingSeam() : inner_(host::Install(this)) {}
-  ~WrappingSeam() override { host::Install(inner_); }
-  WrappingSeam(const WrappingSeam&) = delete;
-  WrappingSeam& operator=(const WrappingSeam&) = delete;
+  PassThroughSeam() = default;
+  PassThroughSeam(const PassThroughSeam&) = delete;
+  PassThroughSeam& operator=(const PassThroughSeam&) = delete;
+
+  // The seam every call goes on to: the one in place when this one was installed over it.
+  void Wrap(Seam* inner) { inner_ = inner; }
 
   bool OpenWindow(const char* title, int x, int y, int clientWidth, int clientHeight,
                   std::string* why) override {
@@ -27,7 +29,7 @@ class WrappingSeam : public host::Seam {
     inner_->Present(pixels, width, height);
   }
   void ScreenSize(int* width, int* height) override { inner_->ScreenSize(width, height); }
-  bool PollEvent(host::Event* event) override { return inner_->PollEvent(event); }
+  bool PollEvent(Event* event) override { return inner_->PollEvent(event); }
   void Idle(DWORD milliseconds) override { inner_->Idle(milliseconds); }
   bool KeyDown(int virtualKey) override { return inner_->KeyDown(virtualKey); }
   DWORD TickCount() override { return inner_->TickCount(); }
@@ -49,10 +51,18 @@ class WrappingSeam : public host::Seam {
   bool DrawingWanted() override { return inner_->DrawingWanted(); }
 
  protected:
-  host::Seam* Inner() const { return inner_; }
+  Seam* Inner() const { return inner_; }
 
  private:
-  host::Seam* inner_;
+  Seam* inner_ = nullptr;
 };
 
-}  // namespace replay
+// A pass-through seam that installs itself over the seam in place while it
+// lives, and puts that one back when it goes.
+class ScopedPassThroughSeam : public PassThroughSeam {
+ public:
+  ScopedPassThroughSeam() { Wrap(Install(this)); }
+  ~ScopedPassThroughSeam() override { Install(Inner()); }
+};
+
+}  // namespace host
