@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/hosts/pass_through_seam.h"
 #include "programs/vantorel-replay/Figures.h"
 #include "programs/vantorel-replay/SkyWatch.h"
-#include "platform/hosts/pass_through_seam.h"
 
 namespace replay {
 
