@@ -107,6 +107,13 @@ def main():
     if sys.argv[1:] == ["--version"]:
         print("vantorel-replay 1.0.0")
         return
+    # A test that must know how many runs are waiting holds every verification
+    # while this file exists (a minute at most), so none leaves the queue.
+    hold = os.environ.get("FAKE_REPLAY_HOLD")
+    if hold:
+        deadline = time.monotonic() + 60
+        while os.path.exists(hold) and time.monotonic() < deadline:
+            time.sleep(0.05)
     if len(sys.argv) != 3 or sys.argv[1] != "--verify":
         print("usage: fake_replay.py --verify FILE", file=sys.stderr)
         sys.exit(2)

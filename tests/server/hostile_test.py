@@ -7,6 +7,7 @@ answer; the server stays up, within its bounds, and stores nothing unverified.
 import concurrent.futures
 import os
 import socket
+import tempfile
 import time
 import unittest
 import urllib.parse
@@ -148,8 +149,14 @@ MANY = ("--test-limits", "connections=256")
 class BurstTest(unittest.TestCase):
     def test_200_submissions_at_once(self):
         queue = 20
+        # The bounded server's one worker takes a run and holds it until the
+        # burst is counted, so no run leaves the queue to make room meanwhile.
+        descriptor, hold = tempfile.mkstemp(prefix="vantorel-hold-")
+        os.close(descriptor)
+        self.addCleanup(lambda: os.path.exists(hold) and os.unlink(hold))
+        held = dict(os.environ, FAKE_REPLAY_HOLD=hold)
         with scoreslib.database("sqlite") as url, \
-                scoreslib.running(url, "--queue", str(queue), "--workers", "1", *MANY) as bounded, \
+                scoreslib.running(url, "--queue", str(queue), "--workers", "1", *MANY, env=held) as bounded, \
                 scoreslib.running(url.replace(".db", "-rated.db"), *MANY) as rated:
             before = bounded.rss_kb()
             # Large bodies that look like demos: the queue stores them, the replay rejects them.
@@ -166,7 +173,8 @@ class BurstTest(unittest.TestCase):
             self.assertLessEqual(set(statuses), {202, 429, 503})
             bounded_statuses = statuses[1::2]
             rated_statuses = statuses[0::2]
-            self.assertLessEqual(bounded_statuses.count(202), queue + 2)
+            # The queue's runs and the one the worker holds.
+            self.assertIn(bounded_statuses.count(202), (queue, queue + 1))
             self.assertIn(503, bounded_statuses)
             # 30 at once, and one more for every 2 s the burst lasts.
             self.assertIn(rated_statuses.count(202), range(30, 32 + int(lasted / 2)), f"in {lasted:.1f} s")
@@ -174,6 +182,7 @@ class BurstTest(unittest.TestCase):
             self.assertLess(bounded.rss_kb() - before, 256 * 1024)
             for server in (bounded, rated):
                 self.assertEqual(server.request("GET", "/healthz")[0], 200)
+            os.unlink(hold)
 
 
 if __name__ == "__main__":
