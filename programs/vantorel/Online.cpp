@@ -33,23 +33,6 @@ constexpr auto verdictPatienceAtExit = 15s;
 // An answer's text as the line shows it, at most this long.
 constexpr std::size_t longestReason = 200;
 
-std::string PercentEncode(const std::string& text) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += hex[u >> 4];
-      out += hex[u & 0xF];
-    }
-  }
-  return out;
-}
-
 // A server's words as one harmless line: printable ASCII, and not too long.
 std::string Shown(const std::string& text) {
   std::string out;
@@ -153,8 +136,8 @@ std::string Send(const Offer& offer) {
   Offers& offers = Current();
   const std::string round = "round " + std::to_string(offer.round);
   auto client = Connect(offers.server, std::chrono::duration_cast<std::chrono::seconds>(offerPatience));
-  const std::string path = offers.server.base + "/api/runs?name=" + PercentEncode(offers.name) +
-                           "&round=" + std::to_string(offer.round);
+  const std::string path = httplib::append_query_params(
+      offers.server.base + "/api/runs", {{"name", offers.name}, {"round", std::to_string(offer.round)}});
   auto posted = client->Post(path, offer.demo, "application/octet-stream");
   if (!posted || (posted->status != 200 && posted->status != 201 && posted->status != 202))
     return round + " not offered: " + Failure(posted);

@@ -19,22 +19,6 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-std::string PercentEncode(const std::string& text) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += hex[u >> 4];
-      out += hex[u & 0xF];
-    }
-  }
-  return out;
-}
-
 using nlohmann::json;
 
 // A member of a JSON object, if the text is one and the member has that type.
@@ -71,10 +55,10 @@ int Submit(const SubmitOptions& options) {
   if (!client.is_valid()) return Fail(2, "not a server URL: " + options.server);
   client.set_connection_timeout(std::chrono::seconds(10));
   client.set_read_timeout(std::chrono::seconds(30));
+  httplib::Params query{{"name", options.name}};
+  if (options.round) query.emplace("round", std::to_string(options.round));
   auto posted =
-      client.Post("/api/runs?name=" + PercentEncode(options.name) +
-                      (options.round ? "&round=" + std::to_string(options.round) : std::string()),
-                  demo, "application/octet-stream");
+      client.Post(httplib::append_query_params("/api/runs", query), demo, "application/octet-stream");
   if (!posted) return Fail(2, "cannot reach " + options.server + ": " + httplib::to_string(posted.error()));
   if (posted->status != 200 && posted->status != 202) return Fail(1, ServerError(posted));
   auto id = Member<std::int64_t>(posted->body, "id");

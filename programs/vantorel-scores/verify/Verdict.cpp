@@ -11,13 +11,13 @@
 
 namespace scores {
 
-namespace {
-
 Verdict Rejected(std::string reason) {
   Verdict verdict;
   verdict.reason = std::move(reason);
   return verdict;
 }
+
+namespace {
 
 // The first non-empty line of the child's stderr, printable ASCII only, short
 // enough to show: the child's words reach the database and the API.
@@ -46,7 +46,8 @@ std::string FirstLine(const std::string& text, const std::vector<std::string>& h
   return line;
 }
 
-std::string Said(const ChildResult& child, const std::string& otherwise, const std::vector<std::string>& hidden) {
+std::string Said(const ChildResult& child, const std::string& otherwise,
+                 const std::vector<std::string>& hidden) {
   std::string line = FirstLine(child.err, hidden);
   return line.empty() ? otherwise : line;
 }
@@ -72,8 +73,8 @@ nlohmann::json RoundFacts(const nlohmann::json& round) {
   auto figures = round.find("figures");
   if (figures != round.end() && figures->is_object()) {
     json shown = json::object();
-    for (const char* key :
-         {"reactionShortest", "reactionMedian", "keyChangesPerSecond", "fireShare", "livesLost", "aliensMet"}) {
+    for (const char* key : {"reactionShortest", "reactionMedian", "keyChangesPerSecond", "fireShare",
+                            "livesLost", "aliensMet"}) {
       auto it = figures->find(key);
       if (it != figures->end() && (it->is_null() || number(*it))) shown[key] = *it;
     }
@@ -89,7 +90,8 @@ Verdict FromSummary(const std::string& out) {
   if (line.find('\n') != std::string::npos) return Rejected("the replay tool printed more than one line");
   if (!JsonNestsWithin(line)) return Rejected("the replay tool's summary is not JSON");
   json summary = json::parse(line, nullptr, false);
-  if (summary.is_discarded() || !summary.is_object()) return Rejected("the replay tool's summary is not JSON");
+  if (summary.is_discarded() || !summary.is_object())
+    return Rejected("the replay tool's summary is not JSON");
   auto integer = [](const json& value, const char* key) -> std::optional<std::int64_t> {
     auto it = value.find(key);
     if (it == value.end() || !it->is_number_integer()) return std::nullopt;
@@ -147,7 +149,8 @@ Verdict FromSummary(const std::string& out) {
 
 }  // namespace
 
-Verdict ReadVerdict(const ChildResult& child, std::int64_t cpuSeconds, const std::vector<std::string>& hidden) {
+Verdict ReadVerdict(const ChildResult& child, std::int64_t cpuSeconds,
+                    const std::vector<std::string>& hidden) {
   if (!child.started) return Rejected("the replay tool could not be started");
   if (child.timedOut) return Rejected("the replay took too long");
   if (child.signal == SIGXCPU || child.signal == SIGKILL)

@@ -9,8 +9,12 @@
 
 namespace scores {
 
+// A verdict that refuses the demo for this reason.
+Verdict Rejected(std::string reason);
+
 // The hidden paths (where the server put the demo and its folders) are left
 // out of the reason: they mean nothing to the player and tell about the server.
-Verdict ReadVerdict(const ChildResult& child, std::int64_t cpuSeconds, const std::vector<std::string>& hidden = {});
+Verdict ReadVerdict(const ChildResult& child, std::int64_t cpuSeconds,
+                    const std::vector<std::string>& hidden = {});
 
 }  // namespace scores
