@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config python3
+  build-essential cmake ninja-build pkg-config python3
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libcpp-httplib-dev libboost-dev libsqlite3-dev libpqxx-dev libssl-dev zlib1g-dev
