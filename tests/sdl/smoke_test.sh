@@ -182,6 +182,9 @@ echo "--- program stdout"; cat "$work/out"
 
 # SIGINT (Ctrl+C) closes the window the same way. A script's background jobs
 # ignore SIGINT unless job control is on, and an ignored signal stays ignored.
+# The first run's output goes first: the new program makes its file only once
+# it runs, and its "ready" must not be read from the old one.
+rm -f "$work/out" "$work/err"
 set -m
 "$program" >"$work/out" 2>"$work/err" &
 program_pid=$!
