@@ -175,9 +175,9 @@ kill -TERM "$program_pid"
 wait "$program_pid"
 code=$?
 program_pid=
-expect_line '^WM_CLOSE$'
+expect_line '^WM_CLOSE$' 1
 [ "$code" -eq 0 ] || fail "exit code $code after SIGTERM, expected 0"
-expect_line '^exit 0$'
+expect_line '^exit 0$' 1
 echo "--- program stdout"; cat "$work/out"
 
 # SIGINT (Ctrl+C) closes the window the same way. A script's background jobs
@@ -194,7 +194,7 @@ kill -INT "$program_pid"
 wait "$program_pid"
 code=$?
 program_pid=
-expect_line '^WM_CLOSE$'
+expect_line '^WM_CLOSE$' 1
 [ "$code" -eq 0 ] || fail "exit code $code after SIGINT, expected 0"
 
 echo "PASS"
