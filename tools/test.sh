@@ -94,8 +94,8 @@ set -m  # its own process group, so that a failure here stops the whole of it
 (
   idle_priority
   stage web env BUILD="$root/build" "$root/tools/web-test.sh" --build &&
-    stage sanitizer sanitizer_build &&
-    stage windows windows_builds
+    stage windows windows_builds &&
+    stage sanitizer sanitizer_build
 ) &
 builds=$!
 set +m
@@ -127,12 +127,6 @@ echo "== Web page and replay tool in WebAssembly"
 await web "web build"
 timed "web tests" env BUILD="$root/build" "$root/tools/web-test.sh" --run
 
-echo "== Test with sanitizers"
-await sanitizer "sanitizer build"
-/usr/bin/python3 "$root/tools/check_test_labels.py" "$root/build-asan" --twin-of "$root/build"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  timed "sanitizer tests" ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" -LE no-sanitize
-
 echo "== Test the Windows program"
 await windows "Windows builds"
 /usr/bin/python3 "$root/tools/check_test_labels.py" "$root/build-windows"
@@ -141,6 +135,12 @@ if wine64_only; then
   echo "== Wine cannot run 32-bit programs here: test the 64-bit build under Wine"
   timed "64-bit Windows tests" ctest --test-dir "$root/build-windows64" --output-on-failure -j"$jobs"
 fi
+
+echo "== Test with sanitizers"
+await sanitizer "sanitizer build"
+/usr/bin/python3 "$root/tools/check_test_labels.py" "$root/build-asan" --twin-of "$root/build"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  timed "sanitizer tests" ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" -LE no-sanitize
 wait "$builds"
 trap - EXIT
 
