@@ -9,10 +9,10 @@
 #   tools/test.sh --quick   the normal build's unit tests, but for the slow ones (ctest -L unit -LE slow)
 #
 # Every test runs once: under the sanitizers, unless it is labelled
-# no-sanitize, when the normal build runs it. After the normal build, the
-# others compile in the background at idle priority while tests run: many
-# tests wait on games played in real time, and the scheduler gives the
-# builds only what the tests leave of the cores.
+# no-sanitize, when the normal build runs it. The builds that no test is
+# waiting for compile in the background at idle priority while tests run:
+# most tests wait on games played in real time, and the tests keep the
+# machine as if alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -123,6 +123,10 @@ await() {
 echo "== Test the normal build (what the sanitizer build leaves out)"
 timed "tests" ctest --test-dir "$root/build" --output-on-failure -j"$jobs" -L no-sanitize -LE web
 
+echo "== Web page and replay tool in WebAssembly"
+await web "web build"
+timed "web tests" env BUILD="$root/build" "$root/tools/web-test.sh" --run
+
 echo "== Test the Windows program"
 await windows "Windows builds"
 /usr/bin/python3 "$root/tools/check_test_labels.py" "$root/build-windows"
@@ -139,12 +143,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   timed "sanitizer tests" ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" -LE no-sanitize
 wait "$builds"
 trap - EXIT
-
-# Last, when nothing compiles beside them: the browser tests use most of both
-# cores, and a build beside them costs them about as much as it gains.
-echo "== Web page and replay tool in WebAssembly"
-await web "web build"
-timed "web tests" env BUILD="$root/build" "$root/tools/web-test.sh" --run
 
 # Figures, not tests: speed is judged in docs/benchmarks.md, never here.
 scores=$root/build/programs/vantorel-scores/vantorel-scores
