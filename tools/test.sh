@@ -9,10 +9,10 @@
 #   tools/test.sh --quick   the normal build's unit tests, but for the slow ones (ctest -L unit -LE slow)
 #
 # Every test runs once: under the sanitizers, unless it is labelled
-# no-sanitize, when the normal build runs it. The builds that no test is
-# waiting for compile in the background at idle priority while tests run:
-# most tests wait on games played in real time, and the tests keep the
-# machine as if alone.
+# no-sanitize, when the normal build runs it. After the normal build, the
+# others compile one after another in the background at idle priority while
+# tests run: many tests wait on games played in real time, and the scheduler
+# gives the builds what the tests leave of the cores.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
