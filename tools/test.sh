@@ -127,6 +127,16 @@ echo "== Web page and replay tool in WebAssembly"
 await web "web build"
 timed "web tests" env BUILD="$root/build" "$root/tools/web-test.sh" --run
 
+echo "== Test with sanitizers"
+await sanitizer "sanitizer build"
+/usr/bin/python3 "$root/tools/check_test_labels.py" "$root/build-asan" --twin-of "$root/build"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  timed "sanitizer tests" ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" -LE no-sanitize
+wait "$builds"
+trap - EXIT
+
+# Last, with nothing compiling beside them: Wine's desktop process, started
+# late on a busy machine, leaves the game's window without a driver.
 echo "== Test the Windows program"
 await windows "Windows builds"
 /usr/bin/python3 "$root/tools/check_test_labels.py" "$root/build-windows"
@@ -135,14 +145,6 @@ if wine64_only; then
   echo "== Wine cannot run 32-bit programs here: test the 64-bit build under Wine"
   timed "64-bit Windows tests" ctest --test-dir "$root/build-windows64" --output-on-failure -j"$jobs"
 fi
-
-echo "== Test with sanitizers"
-await sanitizer "sanitizer build"
-/usr/bin/python3 "$root/tools/check_test_labels.py" "$root/build-asan" --twin-of "$root/build"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  timed "sanitizer tests" ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" -LE no-sanitize
-wait "$builds"
-trap - EXIT
 
 # Figures, not tests: speed is judged in docs/benchmarks.md, never here.
 scores=$root/build/programs/vantorel-scores/vantorel-scores
