@@ -135,8 +135,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 wait "$builds"
 trap - EXIT
 
-# Last, with nothing compiling beside them: Wine's desktop process, started
-# late on a busy machine, leaves the game's window without a driver.
+# Last, with nothing compiling beside them: beside the sanitizer build the
+# game under Wine once ended before its window appeared, on both tries.
 echo "== Test the Windows program"
 await windows "Windows builds"
 /usr/bin/python3 "$root/tools/check_test_labels.py" "$root/build-windows"
