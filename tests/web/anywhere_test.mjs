@@ -288,8 +288,8 @@ try {
     const whileOpen = await served();
     check(!whileOpen[0] && !whileOpen[1], `after a rebuild, the open page keeps the old build whole (${whileOpen})`);
     // The player turns to another tab, and the new build comes meanwhile.
-    // (While a game runs in front, its renderer is busy to the millisecond
-    // and Chromium puts the check for a new worker off by about a minute.)
+    // (With the game running in front, Chromium puts its check for a new
+    // worker off by about a minute; a bare page gets it within seconds.)
     const elsewhere = await context.newPage();
     await elsewhere.bringToFront();
     const waiting = await waitFor(() => page.evaluate(async () => {
