@@ -536,11 +536,15 @@ void HostIdle(DWORD milliseconds) {
 }
 
 // The wait the game's loop allows, in the host's time: its own clock runs
-// `speed` times as fast, and a skip waits for nothing.
+// `speed` times as fast, and a skip waits for nothing. A game asleep until an
+// event (paused, or out of focus) waits a tick: the demo, not the host, holds
+// its events, and the clock's next reading paces the replay through the
+// pause. Waiting for the host's events instead would make each of the
+// recorder's looks as long as the host's longest wait.
 DWORD PlayIdle(DWORD milliseconds) {
   const Player& player = Current().player;
   if (player.skipping) return 0;
-  if (milliseconds == 0xFFFFFFFF) return milliseconds;
+  if (milliseconds == 0xFFFFFFFF) return 1;
   return milliseconds / static_cast<DWORD>(player.speed);
 }
 

@@ -63,13 +63,17 @@ DWORD PlayedFor(const std::string& path) {
   return tick - first;
 }
 
+// How long the desktop's host waits for an event before it looks again.
+constexpr DWORD longestHostWait = 500;
+
 struct Played {
   demo::Player::Ending ending;
   DWORD hostTime = 0;  // the host's clock from the window's opening to the close
 };
 
 // Plays the demo; `onIdle` runs at each Idle of the host, after the clock has
-// moved on, with the frames run so far.
+// moved on, with the frames run so far. A wait until an event lasts as long as
+// a host waits when none comes.
 Played Play(demo::Player& player, const std::string& path, const demo::PlaySettings& settings,
             const std::function<void(std::uint32_t frame)>& onIdle = {}) {
   replay::InstallDemos();
@@ -78,7 +82,7 @@ Played Play(demo::Player& player, const std::string& path, const demo::PlaySetti
     headless::Reset();
     headless::SetIdleHandler([&] {
       const DWORD wait = headless::IdleWait();
-      headless::AdvanceTime(wait == 0xFFFFFFFF ? 1 : wait);
+      headless::AdvanceTime(wait == 0xFFFFFFFF ? longestHostWait : wait);
       if (onIdle) onIdle(demo::FramesRun());
     });
     char commandLine[] = "";
@@ -160,6 +164,21 @@ TEST_F(PlayerTest, APause_IsRecordedAsTheKeyAndPlaysBackFrozenAndInSync) {
   EXPECT_EQ(player.Result().checksMatched, player.Result().checksTotal);
   EXPECT_EQ(pausedAt, (std::vector<std::uint32_t>{39, 69}));
   EXPECT_EQ(movedWhilePaused, 0);
+}
+
+// The game sleeps through a pause until an event comes; in a replay the demo
+// holds the events and the clock's next reading says when, so a pause
+// replays as long as it was, however often the recorder looked meanwhile.
+TEST_F(PlayerTest, APausedReplay_TakesAsLongAsThePauseDid) {
+  ScratchFolder folder;
+  const std::string path = (folder.path() / "paused.vdemo").string();
+  Record(path, "1 enter\n2 left space\n40 pause\n200 pause\n220 none\n", 240);
+  const double played = PlayedFor(path);
+  demo::Player player;
+  const Played run = Play(player, path, demo::PlaySettings{.paced = true});
+  ASSERT_EQ(run.ending, demo::Player::Ending::InSync) << player.Failure();
+  EXPECT_GE(run.hostTime, played * 0.95);
+  EXPECT_LE(run.hostTime, played * 1.05 + 100);
 }
 
 TEST_F(PlayerTest, EachSpeed_PlaysTheDemoThatManyTimesFasterWithEveryCheckMatched) {
