@@ -202,6 +202,7 @@ Module.web.demo = (() => {
     if (!replaying || result || !SPEEDS.includes(chosen)) return;
     speed = chosen;
     wantedSpeed = chosen;
+    Module.web.wake();  // taken at the game's next idle pass, not after its wait
     showSpeed();
     sayWatching();
   }
@@ -209,6 +210,7 @@ Module.web.demo = (() => {
     // One skip at a time, as on the desktop: a press while one runs changes nothing.
     if (!replaying || result || skipping || wantedSkips > 0) return;
     wantedSkips = 1;
+    Module.web.wake();
   }
   // The replay's controls but Play.
   function otherControls() {

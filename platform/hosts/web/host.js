@@ -31,7 +31,7 @@ Module.web = (() => {
     if (nowActive === active) return;
     active = nowActive;
     if (!active) Module.webInput.clear();  // a key let go elsewhere is never seen here
-    events.push(active ? EVENT_ACTIVATE : EVENT_DEACTIVATE);
+    tellGame(active ? EVENT_ACTIVATE : EVENT_DEACTIVATE);
     tellPause();
   }
   function tellPause() {
@@ -85,7 +85,7 @@ Module.web = (() => {
     event.preventDefault();
     if (!down || event.repeat || !context2d || !active || closed || (Module.web.demo && Module.web.demo.replaying)) return;
     paused = !paused;
-    events.push(EVENT_PAUSE_KEY);
+    tellGame(EVENT_PAUSE_KEY);
     tellPause();
   }
   window.addEventListener('keydown', (event) => onKey(event, true));
@@ -336,7 +336,7 @@ Module.web = (() => {
       console.warn('The demo of this visit could not be taken:', error);
     }
     Module.webScores.restore();
-    events.push(EVENT_CLOSE);
+    tellGame(EVENT_CLOSE);
     try {
       Module._vantorel_page_closing();
     } catch (error) {
@@ -349,13 +349,46 @@ Module.web = (() => {
     if (event.persisted && closed) location.reload();
   });
 
+  // The game's idle passes give the browser its turn: for as long as the
+  // layer says the loop may sleep (the host asks a little less), or until an
+  // event for the game comes, whichever is first. (Turns of a millisecond
+  // each, whatever the wait, kept a third of a core busy between frames.)
   // Browsers hold nested timers to at least 4 ms; a timer set from a message
-  // event is not nested, so each yield stays close to the millisecond the
-  // other hosts sleep and the frames keep their cadence.
+  // event is not nested, so a wait of a tick stays close to the millisecond
+  // the other hosts sleep and the frames keep their cadence.
   // (?yield=timeout in the address uses a plain timer instead, to compare.)
   const plainTimer = new URLSearchParams(location.search).get('yield') === 'timeout';
   const channel = new MessageChannel();
   const waiting = [];
+  let sleeping = null;  // { done, timer }: the wait under way
+  function sleep(wake, milliseconds) {
+    const done = () => {
+      if (sleeping !== asleep) return;
+      sleeping = null;
+      wake();
+    };
+    const asleep = { done, timer: setTimeout(done, milliseconds) };
+    sleeping = asleep;
+  }
+  // Ends the wait under way: the game has something to look at.
+  function wakeGame() {
+    if (!sleeping) return;
+    clearTimeout(sleeping.timer);
+    sleeping.done();
+  }
+  function tellGame(kind) {
+    events.push(kind);
+    wakeGame();
+  }
+
+  // The game's picture on the canvas. The bytes are seen in place, not
+  // copied: a Uint8ClampedArray made from another kind of array converts each
+  // byte, and that took longer than the rest of the frame together.
+  function putPicture(rgba, width, height) {
+    const bytes = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+    context2d.putImageData(new ImageData(bytes, width, height), 0, 0);
+  }
+
   // A hurried replay's pictures are put on the canvas about as often as a
   // film's: painting takes the browser far longer than a frame takes the game.
   const HURRIED_PICTURE_MS = 50;
@@ -371,7 +404,7 @@ Module.web = (() => {
     latest = null;
     // A view of memory that has grown since is empty; the next picture comes soon.
     if (!picture || picture.rgba.length !== picture.width * picture.height * 4) return;
-    context2d.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba), picture.width, picture.height), 0, 0);
+    putPicture(picture.rgba, picture.width, picture.height);
   }
 
   // A replay played faster than it was recorded, or skipping ahead, waits
@@ -383,11 +416,11 @@ Module.web = (() => {
   const hurried = () => !!(Module.web.demo && Module.web.demo.hurried);
   let lastTurn = 0;
   channel.port1.onmessage = () => {
-    const wake = waiting.shift();
-    if (!wake) return;
+    const waiter = waiting.shift();
+    if (!waiter) return;
     lastTurn = performance.now();
-    if (hurried()) wake();
-    else setTimeout(wake, 1);
+    if (hurried()) waiter.wake();
+    else sleep(waiter.wake, waiter.milliseconds);
   };
 
   return {
@@ -411,7 +444,7 @@ Module.web = (() => {
         return;
       }
       latest = null;
-      context2d.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      putPicture(rgba, width, height);
       if (!pictureShown) {
         setTimeout(music.start, 0);  // the title shows: now the music's load
         requestAnimationFrame((frameTime) => (titlePainted = frameTime));
@@ -430,13 +463,19 @@ Module.web = (() => {
     turnDue() {
       return !hurried() || performance.now() - lastTurn >= HURRIED_TURN_MS;
     },
-    yieldOnce() {
-      return new Promise((resolve) => {
-        if (plainTimer) return setTimeout(resolve, 1);
-        waiting.push(resolve);
+    // The browser's turn, for up to `milliseconds` (at least one), ended
+    // early by an event for the game.
+    giveTurn(milliseconds) {
+      return new Promise((wake) => {
+        milliseconds = Math.max(1, milliseconds);
+        if (plainTimer) return sleep(wake, milliseconds);
+        waiting.push({ wake, milliseconds });
         channel.port2.postMessage(0);
       });
     },
+    // Something the game looks for between frames (a replay's controls) has
+    // changed: the wait under way ends.
+    wake: wakeGame,
     playWave(address, bytes) {
       const graph = audioGraph();
       if (!graph || graph.context.state !== 'running') return;

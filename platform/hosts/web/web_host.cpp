@@ -3,6 +3,7 @@
 // this half asks it through small imported functions.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +21,7 @@ EM_JS(int, web_next_event, (), { return Module.web.nextEvent(); });
 EM_JS(int, web_key_down, (int virtualKey), { return Module.web.keyDown(virtualKey) ? 1 : 0; });
 EM_JS(double, web_now, (), { return performance.now(); });
 EM_JS(int, web_turn_due, (), { return Module.web.turnDue() ? 1 : 0; });
-EM_ASYNC_JS(void, web_yield, (), { await Module.web.yieldOnce(); });
+EM_ASYNC_JS(void, web_give_turn, (int milliseconds), { await Module.web.giveTurn(milliseconds); });
 // clang-format on
 
 namespace {
@@ -78,13 +79,19 @@ bool PollEvent(Event* event) {
 }
 
 // The browser must get control back on every idle pass, or the page would
-// freeze: the host yields once, about a millisecond, whatever the layer
-// allows. A replay played faster than it was recorded yields only when the
-// page says the browser's turn is due: its passes stand for fractions of a
-// millisecond, and each yield costs more than that.
-void Idle(DWORD /*milliseconds*/) {
+// freeze. It gets it for as long as the layer allows the loop to sleep, less
+// the last tick or two before a due time, which are given a tick at a time so
+// the frame is not late (as the SDL host waits); an event for the game ends
+// the wait sooner. A replay played faster than it was recorded yields only
+// when the page says the browser's turn is due: its passes stand for
+// fractions of a millisecond, and each yield costs more than that.
+void Idle(DWORD milliseconds) {
   if (closing || !web_turn_due()) return;
-  web_yield();
+  constexpr DWORD watchedTicks = 2;
+  // A game asleep until an event still looks in now and then, as on the desktop.
+  constexpr DWORD longestWait = 500;
+  const DWORD wait = milliseconds > watchedTicks ? std::min(milliseconds - watchedTicks, longestWait) : 1;
+  web_give_turn(static_cast<int>(wait));
 }
 
 bool KeyDown(int virtualKey) { return virtualKey >= 0 && virtualKey < 256 && web_key_down(virtualKey); }
