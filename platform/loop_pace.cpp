@@ -38,13 +38,18 @@ State& Current() {
 
 void FrameBegan(DWORD tick) {
   Learnt& learnt = Current().learnt;
+  bool shortened = false;
   if (learnt.haveFrame && learnt.watching) {
     const DWORD gap = tick - learnt.frameTick;
-    if (gap > 0 && (learnt.period == 0 || gap < learnt.period)) learnt.period = gap;
+    shortened = gap > 0 && (learnt.period == 0 || gap < learnt.period);
+    if (shortened) learnt.period = gap;
   }
   learnt.haveFrame = true;
   learnt.frameTick = tick;
-  learnt.watching = learnt.period == 0 || ++learnt.frames % relearnEvery == 0;
+  // A period just learnt or shortened may still be too long (a frame held up
+  // by a busy machine, as at a program's start), so the next interval is
+  // watched as well; once one bears it out, one in relearnEvery.
+  learnt.watching = learnt.period == 0 || shortened || ++learnt.frames % relearnEvery == 0;
 }
 
 }  // namespace

@@ -87,16 +87,22 @@ void PumpHostEvents() {
     if (!window) continue;
     Queue& queue = Messages();
     switch (event.kind) {
+      // These send their messages here, not through the queue: the loop
+      // must still look again at once, as after a message it took (an
+      // engine woken by WM_ACTIVATE has a frame to run).
       case host::EventKind::Activate:
         Paused().focusLost = false;
         if (!Paused().paused) Activate(window);
+        pace::MessageTaken();
         break;
       case host::EventKind::Deactivate:
         Paused().focusLost = true;
         Activate(nullptr);
+        pace::MessageTaken();
         break;
       case host::EventKind::PauseKey:
         TogglePause(window);
+        pace::MessageTaken();
         break;
       case host::EventKind::Close:
         queue.posted.push_back(MakeMessage(window->handle, WM_CLOSE, 0, 0));
