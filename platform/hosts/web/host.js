@@ -361,6 +361,9 @@ Module.web = (() => {
   const channel = new MessageChannel();
   const waiting = [];
   let sleeping = null;  // { done, timer }: the wait under way
+  // An event came between the game's asking for its turn and the turn's
+  // start: that turn is as short as the browser allows.
+  let wakeAtOnce = false;
   function sleep(wake, milliseconds) {
     const done = () => {
       if (sleeping !== asleep) return;
@@ -372,7 +375,10 @@ Module.web = (() => {
   }
   // Ends the wait under way: the game has something to look at.
   function wakeGame() {
-    if (!sleeping) return;
+    if (!sleeping) {
+      wakeAtOnce = true;
+      return;
+    }
     clearTimeout(sleeping.timer);
     sleeping.done();
   }
@@ -419,7 +425,9 @@ Module.web = (() => {
     const waiter = waiting.shift();
     if (!waiter) return;
     lastTurn = performance.now();
-    if (hurried()) waiter.wake();
+    const atOnce = wakeAtOnce;
+    wakeAtOnce = false;
+    if (hurried() || atOnce) waiter.wake();
     else sleep(waiter.wake, waiter.milliseconds);
   };
 
@@ -468,7 +476,11 @@ Module.web = (() => {
     giveTurn(milliseconds) {
       return new Promise((wake) => {
         milliseconds = Math.max(1, milliseconds);
-        if (plainTimer) return sleep(wake, milliseconds);
+        if (plainTimer) {
+          sleep(wake, wakeAtOnce ? 1 : milliseconds);
+          wakeAtOnce = false;
+          return;
+        }
         waiting.push({ wake, milliseconds });
         channel.port2.postMessage(0);
       });
