@@ -7,6 +7,7 @@
 // and tools. The one linked into an executable is the one it gets.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,6 +50,15 @@ bool PollEvent(Event* event);
 // the given milliseconds: 0 returns at once, 1 means a little under one tick
 // of the clock, 0xFFFFFFFF as long as no event comes.
 void Idle(DWORD milliseconds);
+// The part of an Idle a host that can wait for its events may spend waiting
+// for them: all but the last two ticks, which it gives a tick at a time so
+// the wait never runs past a due time, and at most half a second at once, so
+// a program asleep until an event still looks in now and then. 0: none.
+constexpr DWORD EventWaitWithin(DWORD milliseconds) {
+  constexpr DWORD watchedTicks = 2;
+  constexpr DWORD longestWait = 500;
+  return milliseconds > watchedTicks ? std::min(milliseconds - watchedTicks, longestWait) : 0;
+}
 
 // ---- Input and time -----------------------------------------------------------------
 // Whether the key with this Windows virtual-key code is down at this moment.

@@ -15,6 +15,7 @@
 #include "demo/player.h"
 #include "game/DemoFacts.h"
 #include "platform/hosts/headless/headless.h"
+#include "platform/hosts/host.h"
 #include "platform/resource_module.h"
 #include "programs/vantorel-replay/DemoRun.h"
 #include "programs/vantorel-replay/KeyScript.h"
@@ -63,8 +64,8 @@ DWORD PlayedFor(const std::string& path) {
   return tick - first;
 }
 
-// How long the desktop's host waits for an event before it looks again.
-constexpr DWORD longestHostWait = 500;
+// How long a real host waits for an event before it looks again.
+constexpr DWORD longestHostWait = host::EventWaitWithin(0xFFFFFFFF);
 
 struct Played {
   demo::Player::Ending ending;

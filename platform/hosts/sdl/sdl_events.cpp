@@ -120,16 +120,10 @@ bool PollEvent(Event* event) {
 
 void Idle(DWORD milliseconds) {
   if (milliseconds == 0) return;
-  // The last tick or two before a due time is watched tick by tick, so the
-  // wait never runs past it; before that, any event ends the wait.
-  constexpr DWORD watchedTicks = 2;
   // Waiting for events needs the event loop; without it there are none to wait for.
-  constexpr int longestWait = 500;
-  if (milliseconds > watchedTicks && SDL_WasInit(SDL_INIT_EVENTS)) {
-    const int timeout = milliseconds == 0xFFFFFFFF
-                            ? longestWait
-                            : static_cast<int>(std::min<DWORD>(milliseconds - watchedTicks, longestWait));
-    SDL_WaitEventTimeout(nullptr, timeout);
+  const DWORD wait = EventWaitWithin(milliseconds);
+  if (wait > 0 && SDL_WasInit(SDL_INIT_EVENTS)) {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
     return;
   }
   // A little under a millisecond, so the sleep with the kernel's timer slack

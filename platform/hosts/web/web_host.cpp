@@ -79,19 +79,14 @@ bool PollEvent(Event* event) {
 }
 
 // The browser must get control back on every idle pass, or the page would
-// freeze. It gets it for as long as the layer allows the loop to sleep, less
-// the last tick or two before a due time, which are given a tick at a time so
-// the frame is not late (as the SDL host waits); an event for the game ends
+// freeze. It gets it for as long as the host may wait for events, as the SDL
+// host waits, and a tick at a time for the rest; an event for the game ends
 // the wait sooner. A replay played faster than it was recorded yields only
 // when the page says the browser's turn is due: its passes stand for
 // fractions of a millisecond, and each yield costs more than that.
 void Idle(DWORD milliseconds) {
   if (closing || !web_turn_due()) return;
-  constexpr DWORD watchedTicks = 2;
-  // A game asleep until an event still looks in now and then, as on the desktop.
-  constexpr DWORD longestWait = 500;
-  const DWORD wait = milliseconds > watchedTicks ? std::min(milliseconds - watchedTicks, longestWait) : 1;
-  web_give_turn(static_cast<int>(wait));
+  web_give_turn(static_cast<int>(std::max<DWORD>(EventWaitWithin(milliseconds), 1)));
 }
 
 bool KeyDown(int virtualKey) { return virtualKey >= 0 && virtualKey < 256 && web_key_down(virtualKey); }
