@@ -287,18 +287,11 @@ try {
     await page.waitForFunction(() => window.Module && Module.calledRun, null, { timeout: 30000 });
     const whileOpen = await served();
     check(!whileOpen[0] && !whileOpen[1], `after a rebuild, the open page keeps the old build whole (${whileOpen})`);
-    // The player turns to another tab, and the new build comes meanwhile.
-    // (With the game running in front, Chromium puts its check for a new
-    // worker off by about a minute; a bare page gets it within seconds.)
-    const elsewhere = await context.newPage();
-    await elsewhere.bringToFront();
     const waiting = await waitFor(() => page.evaluate(async () => {
       const registration = await navigator.serviceWorker.getRegistration();
       return !!(registration && registration.waiting);
-    }), (ok) => ok, 900);
+    }), (ok) => ok, 600);
     check(waiting, 'after a rebuild, the new build waits for the old one\'s pages to close');
-    await elsewhere.close();
-    await page.bringToFront();
     // The page goes, and with it the old build's last page; the worker's
     // switch takes a moment after that, so a visit may still find the old
     // build whole, and a later one then the new one.
